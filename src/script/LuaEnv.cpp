@@ -1,0 +1,1 @@
+// The script environment; see LuaEnv.h.

@@ -1,0 +1,65 @@
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace rk::test {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    m_path = std::filesystem::temp_directory_path() /
+             ("reelkit-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
+              "-" + std::to_string(rd() % 100000));
+    std::filesystem::create_directories(m_path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+LogCapture::LogCapture() {
+    engine::Log::SetStderr(false);
+    m_token = engine::Log::Subscribe(
+        [this](std::string_view message, std::string_view stackTrace, engine::LogLevel level) {
+            m_lines.push_back({level, std::string(message), std::string(stackTrace)});
+        });
+}
+
+LogCapture::~LogCapture() {
+    engine::Log::Unsubscribe(m_token);
+    engine::Log::SetStderr(true);
+}
+
+bool LogCapture::Contains(std::string_view text) const {
+    for (auto& l : m_lines)
+        if (l.message.find(text) != std::string::npos) return true;
+    return false;
+}
+
+size_t LogCapture::CountAtLeast(engine::LogLevel level) const {
+    size_t n = 0;
+    for (auto& l : m_lines)
+        if (l.level >= level) ++n;
+    return n;
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace rk::test
