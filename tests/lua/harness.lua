@@ -1,0 +1,56 @@
+-- A small test harness for script-side tests: test(name, fn), checks, and finish().
+local H = { passed = 0, failed = 0 }
+
+local function where(level)
+    local info = debug.getinfo(level + 1, "Sl")
+    return info and (info.short_src .. ":" .. info.currentline) or "?"
+end
+
+function H.test(name, fn)
+    local ok, err = xpcall(fn, debug.traceback)
+    if ok then
+        H.passed = H.passed + 1
+    else
+        H.failed = H.failed + 1
+        print("FAIL " .. name .. ": " .. tostring(err))
+    end
+end
+
+function H.eq(actual, expected, what)
+    if actual ~= expected then
+        error(string.format("%s: expected %s, got %s (%s)", what or "value", tostring(expected),
+            tostring(actual), where(2)), 2)
+    end
+end
+
+function H.near(actual, expected, eps, what)
+    if math.abs(actual - expected) > (eps or 1e-4) then
+        error(string.format("%s: expected %s, got %s (%s)", what or "value", tostring(expected),
+            tostring(actual), where(2)), 2)
+    end
+end
+
+function H.truthy(v, what)
+    if not v then error((what or "condition") .. " is false (" .. where(2) .. ")", 2) end
+end
+
+-- fn must raise an error whose text contains every given fragment (plain search).
+function H.raises(fn, ...)
+    local ok, err = pcall(fn)
+    if ok then error("expected an error (" .. where(2) .. ")", 2) end
+    local text = tostring(err)
+    for _, fragment in ipairs({ ... }) do
+        if not string.find(text, fragment, 1, true) then
+            error(string.format("error %q lacks %q (%s)", text, fragment, where(2)), 2)
+        end
+    end
+    return text
+end
+
+-- Prints the closing line and gives true when nothing failed.
+function H.finish()
+    print(string.format("%d passed, %d failed", H.passed, H.failed))
+    return H.failed == 0
+end
+
+return H
