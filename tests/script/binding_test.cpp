@@ -264,3 +264,25 @@ TEST_F(BindingTest, PlainObjectsAreSharedWithTheCollector) {
 
 }  // namespace
 }  // namespace rk::script
+
+namespace rk::script {
+namespace {
+
+TEST(ApiDump, AnnotationsDescribeTheSurfaceAndParseAsLua) {
+    std::string dump = FixtureRegistry().DumpAnnotations();
+    EXPECT_NE(dump.find("---@class Dog: Animal"), std::string::npos);
+    EXPECT_NE(dump.find("---@param a number\n---@param b number\n---@return number\n"
+                        "function Counter:Add(a, b) end"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("---@overload fun(self: Counter, arg1: string): string"), std::string::npos);
+    EXPECT_NE(dump.find("---@enum Mode\nMode = {\n    Queue = 1,"), std::string::npos);
+    EXPECT_NE(dump.find("---@field value number"), std::string::npos);
+    lua_State* L = luaL_newstate();
+    int rc = luaL_loadbuffer(L, dump.data(), dump.size(), "=dump");
+    EXPECT_EQ(rc, LUA_OK) << lua_tostring(L, -1);
+    lua_close(L);
+}
+
+}  // namespace
+}  // namespace rk::script
