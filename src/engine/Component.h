@@ -1,0 +1,117 @@
+#pragma once
+// Base of every behaviour attached to a SceneObject. The object owns its components; a component
+// lives until its object is destroyed or it is destroyed itself (Destroy defers to the end of the
+// frame, DestroyImmediate acts at once). Life-cycle calls are made by the engine, in creation
+// order, and any exception escaping one is logged at error level and the frame goes on.
+// Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/Routine.h"
+
+namespace rk::engine {
+
+class SceneObject;
+class Transform;
+
+class Component : public Object {
+public:
+    ~Component() override = default;
+
+    // The registered name of the concrete type (RK_COMPONENT supplies it).
+    virtual std::string_view TypeName() const { return "Component"; }
+    // A copy of this component's values for SceneObject::Instantiate: a fresh object (new id,
+    // no owner). Null means the type cannot be cloned; RK_COMPONENT supplies a copy-constructing
+    // version. Pointers held by the component are copied as they are, not remapped.
+    virtual std::unique_ptr<Component> CloneComponent() const { return nullptr; }
+
+    SceneObject* gameObject() const { return m_owner; }
+    Transform* transform() const;
+
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    // Enabled, on an object active in the hierarchy, and not being destroyed.
+    bool IsActiveAndEnabled() const { return m_runnable; }
+    // Destroy was called (the object goes at the end of the frame) or destruction is under way.
+    bool IsDestroyed() const { return m_pendingDestroy || m_destroying; }
+
+    // Runs the routine's first step now. Not started (empty handle, warning logged) when the
+    // object is inactive. The component's routines stop when it is destroyed or its object
+    // is deactivated.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+protected:
+    Component() = default;
+    // Copies value state only (the enabled flag); the copy gets its own id and no owner.
+    Component(const Component& other) : Object(), m_enabled(other.m_enabled) {}
+    Component& operator=(const Component&) = delete;
+
+    // Life-cycle, all optional.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void FixedUpdate() {}
+    virtual void OnApplicationPause(bool paused) {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    // Transforms take no per-frame calls, so the engine leaves them out of its frame list.
+    void SetNoFrameCalls() { m_frameCalls = false; }
+
+private:
+    friend class Engine;
+    friend class SceneObject;
+    friend class RoutineScheduler;
+    friend void Destroy(Component*);
+    friend void DestroyImmediate(Component*);
+
+    static constexpr uint32_t kNotLive = 0xffffffffu;
+
+    // Recomputes the cached flags and sends OnEnable / OnDisable on a change.
+    void RefreshState();
+
+    SceneObject* m_owner = nullptr;
+    uint32_t m_liveIndex = kNotLive;
+    bool m_enabled = true;
+    bool m_frameCalls = true;
+    bool m_awoken = false;
+    bool m_started = false;
+    bool m_runnable = false;
+    bool m_ticking = false;  // runnable and started: the one flag the frame loops test
+    bool m_pendingDestroy = false;
+    bool m_destroying = false;
+    std::vector<uint32_t> m_routines;  // scheduler slots owned by this component
+};
+
+// Logs the exception being handled as "Exception in <Type>.<call>: <what>". Call from a catch.
+void ReportCallException(const Component* component, std::string_view call);
+
+}  // namespace rk::engine
+
+// Put first in a component class body: names the type and makes it cloneable by copy. Leaves the
+// following members public.
+#define RK_COMPONENT(Type)                                                     \
+public:                                                                        \
+    static constexpr std::string_view kTypeName = #Type;                       \
+    std::string_view TypeName() const override {                               \
+        return kTypeName;                                                      \
+    }                                                                          \
+    std::unique_ptr<::rk::engine::Component> CloneComponent() const override { \
+        return std::make_unique<Type>(*this);                                  \
+    }
+
+// The same for a type that cannot be copied: Instantiate skips it with a warning.
+#define RK_COMPONENT_NOCOPY(Type)                        \
+public:                                                  \
+    static constexpr std::string_view kTypeName = #Type; \
+    std::string_view TypeName() const override {         \
+        return kTypeName;                                \
+    }

@@ -1,0 +1,313 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/ComponentRegistry.h"
+#include "engine/Log.h"
+
+namespace rk::engine {
+
+namespace {
+Engine* g_engine = nullptr;
+}  // namespace
+
+Engine::Engine() : Engine(Options{}) {}
+
+Engine::Engine(Options options)
+    : m_options(std::move(options)),
+      m_clock(m_options.virtualClock, m_options.fixedDt, m_options.fixedStep,
+              m_options.maxDeltaTime) {
+    if (g_engine) throw std::logic_error("Engine: only one instance may exist at a time");
+    g_engine = this;
+    SetCurrentPaths(m_options.paths);
+    RegisterComponentType<Transform>("Transform");
+    RegisterComponentType<RectTransform>("RectTransform");
+}
+
+Engine::~Engine() {
+    Shutdown();
+    g_engine = nullptr;
+}
+
+Engine& Engine::Current() {
+    if (!g_engine) throw std::logic_error("Engine::Current: no engine exists");
+    return *g_engine;
+}
+
+bool Engine::Exists() {
+    return g_engine != nullptr;
+}
+
+// --- frame ----------------------------------------------------------------------------------
+
+template <void (Component::*Call)()>
+void Engine::RunFrameCalls(const char* name) {
+    // Indexed, and bounded by the size at entry: a component added during the pass is appended
+    // and first called in a later pass; one destroyed leaves a null entry.
+    const size_t n = m_live.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = m_live[i];
+        if (!c || !c->m_ticking) continue;
+        try {
+            (c->*Call)();
+        } catch (...) {
+            ReportCallException(c, name);
+        }
+    }
+}
+
+void Engine::RunStarts() {
+    // Components made during this pass wait for the next frame's pass.
+    m_startScratch.clear();
+    m_startScratch.swap(m_pendingStart);
+    for (const Ref<Component>& ref : m_startScratch) {
+        Component* c = ref.Get();
+        if (!c || c->m_started || c->m_destroying) continue;
+        if (!c->m_runnable) {
+            m_pendingStart.push_back(c);  // starts once it is first enabled
+            continue;
+        }
+        c->m_started = true;
+        try {
+            c->Start();
+        } catch (...) {
+            ReportCallException(c, "Start");
+        }
+        c->m_ticking = c->m_runnable;
+    }
+    m_startScratch.clear();
+}
+
+void Engine::RunHooks(FramePhase phase) {
+    const size_t n = m_hooks.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (m_hooks[i].phase != phase || !m_hooks[i].fn) continue;
+        try {
+            // A copy: the hook may add hooks (reallocating m_hooks) or remove itself.
+            auto fn = m_hooks[i].fn;
+            fn();
+        } catch (...) {
+            ReportCallException(nullptr, "frame hook");
+        }
+    }
+}
+
+void Engine::Frame() {
+    m_inFrame = true;
+    // 1
+    m_clock.Advance();
+    m_routines.SetNow(m_clock.FrameCount(), m_clock.Time());
+    RunHooks(FramePhase::FrameStart);
+    // 2
+    m_input.ApplyQueued();
+    RunHooks(FramePhase::PointerDispatch);
+    // 3
+    while (m_clock.TakeFixedStep()) {
+        m_clock.SetInFixedStep(true);
+        RunFrameCalls<&Component::FixedUpdate>("FixedUpdate");
+        RunHooks(FramePhase::Physics);
+        m_clock.SetInFixedStep(false);
+    }
+    // 4
+    RunStarts();
+    RunFrameCalls<&Component::Update>("Update");
+    // 5
+    m_routines.ResumeWaiting();
+    // 6
+    RunFrameCalls<&Component::LateUpdate>("LateUpdate");
+    // 7
+    RunHooks(FramePhase::UiRebuild);
+    // 8
+    if (m_renderRequested || m_renderEveryFrame) {
+        m_renderRequested = false;
+        RunHooks(FramePhase::Render);
+    }
+    // 9
+    RunHooks(FramePhase::ImmediateGui);
+    // 10
+    m_routines.ResumeEndOfFrame();
+    FlushDestroyed();
+    CompactLive();
+    m_inFrame = false;
+}
+
+int Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+    int token = m_nextHookToken++;
+    m_hooks.push_back({token, phase, std::move(hook)});
+    return token;
+}
+
+void Engine::RemoveFrameHook(int token) {
+    auto it = std::find_if(m_hooks.begin(), m_hooks.end(),
+                           [token](const Hook& h) { return h.token == token; });
+    if (it == m_hooks.end()) return;
+    if (m_inFrame) {
+        it->fn = nullptr;  // erased outside the frame, so a running hook loop keeps its indices
+    } else {
+        m_hooks.erase(it);
+    }
+}
+
+// --- objects --------------------------------------------------------------------------------
+
+SceneObject* Engine::Adopt(std::unique_ptr<SceneObject> object) {
+    object->m_storeIndex = static_cast<uint32_t>(m_objects.size());
+    m_objects.push_back(std::move(object));
+    return m_objects.back().get();
+}
+
+void Engine::Release(SceneObject* object) {
+    uint32_t i = object->m_storeIndex;
+    if (i + 1 != m_objects.size()) {
+        std::swap(m_objects[i], m_objects.back());
+        m_objects[i]->m_storeIndex = i;
+    }
+    m_objects.pop_back();  // deletes the object and its components
+}
+
+void Engine::RegisterLive(Component* c) {
+    c->m_liveIndex = static_cast<uint32_t>(m_live.size());
+    m_live.push_back(c);
+}
+
+void Engine::UnregisterLive(Component* c) {
+    if (c->m_liveIndex == Component::kNotLive) return;
+    m_live[c->m_liveIndex] = nullptr;
+    c->m_liveIndex = Component::kNotLive;
+    ++m_deadLive;
+}
+
+void Engine::CompactLive() {
+    if (m_deadLive == 0) return;
+    size_t out = 0;
+    for (Component* c : m_live) {
+        if (!c) continue;
+        c->m_liveIndex = static_cast<uint32_t>(out);
+        m_live[out++] = c;
+    }
+    m_live.resize(out);
+    m_deadLive = 0;
+}
+
+void Engine::TearDown(Component* c) {
+    if (c->m_destroying) return;
+    c->m_destroying = true;
+    c->RefreshState();  // OnDisable if it was enabled
+    c->StopAllRoutines();
+    if (c->m_awoken && c->m_frameCalls) {
+        try {
+            c->OnDestroy();
+        } catch (...) {
+            ReportCallException(c, "OnDestroy");
+        }
+    }
+    UnregisterLive(c);
+}
+
+void Engine::DestroyTree(SceneObject* object) {
+    object->m_destroying = true;
+    auto& children = object->m_transform->m_children;
+    while (!children.empty()) {
+        Transform* child = children.back();
+        children.pop_back();
+        child->m_parent = nullptr;
+        DestroyTree(child->gameObject());
+    }
+    for (size_t i = 0; i < object->m_components.size(); ++i) {
+        TearDown(object->m_components[i].get());
+    }
+    // Children an OnDestroy made meanwhile go too.
+    while (!children.empty()) {
+        Transform* child = children.back();
+        children.pop_back();
+        child->m_parent = nullptr;
+        DestroyTree(child->gameObject());
+    }
+    Release(object);
+}
+
+void Engine::DestroyObjectNow(SceneObject* object) {
+    object->m_destroying = true;
+    // Out of the hierarchy first, so nothing below walks into a half-destroyed subtree.
+    object->m_transform->DetachFromSiblings();
+    object->m_transform->m_parent = nullptr;
+    DestroyTree(object);
+}
+
+void Engine::FlushDestroyed() {
+    // Indexed: an OnDestroy may Destroy more, which is handled in this same pass.
+    for (size_t i = 0; i < m_doomed.size(); ++i) {
+        Doomed d = m_doomed[i];
+        Object* o = ObjectTable::Resolve(d.id);
+        if (!o) continue;
+        if (d.isObject) {
+            DestroyImmediate(static_cast<SceneObject*>(o));
+        } else {
+            DestroyImmediate(static_cast<Component*>(o));
+        }
+    }
+    m_doomed.clear();
+}
+
+void Engine::LoadScene() {
+    std::vector<Transform*> roots = m_roots;
+    for (Transform* r : roots) {
+        SceneObject* o = r->gameObject();
+        if (o->m_keepOnLoad) continue;
+        if (m_inFrame) {
+            Destroy(o);
+        } else {
+            DestroyImmediate(o);
+        }
+    }
+}
+
+// --- application --------------------------------------------------------------------------
+
+void Engine::SetPaused(bool paused) {
+    m_paused = paused;
+    const size_t n = m_live.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = m_live[i];
+        if (!c || c->m_destroying || !c->m_awoken) continue;
+        try {
+            c->OnApplicationPause(paused);
+        } catch (...) {
+            ReportCallException(c, "OnApplicationPause");
+        }
+    }
+}
+
+void Engine::Quit() {
+    if (!m_quitSent) {
+        m_quitSent = true;
+        const size_t n = m_live.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = m_live[i];
+            if (!c || c->m_destroying || !c->m_awoken) continue;
+            try {
+                c->OnApplicationQuit();
+            } catch (...) {
+                ReportCallException(c, "OnApplicationQuit");
+            }
+        }
+    }
+    Shutdown();
+}
+
+void Engine::Shutdown() {
+    if (m_shutDown) return;
+    m_shutDown = true;
+    // An OnDestroy may create objects; keep going until the scene is empty.
+    while (!m_roots.empty()) DestroyImmediate(m_roots.front()->gameObject());
+    m_doomed.clear();
+    m_routines.StopEverything();
+    m_live.clear();
+    m_deadLive = 0;
+    m_pendingStart.clear();
+    m_hooks.clear();
+    m_input.Reset();
+}
+
+}  // namespace rk::engine
