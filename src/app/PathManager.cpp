@@ -24,7 +24,7 @@ bool SameRoots(const engine::Paths& a, const engine::Paths& b) {
            a.writableDataPath == b.writableDataPath;
 }
 
-// .NET's Path.Combine for two parts on a Unix host.
+// Path join: a rooted or empty second part wins; one "/" between the parts.
 std::string Combine(const std::string& a, const std::string& b) {
     if (b.empty()) return a;
     if (a.empty() || b.front() == '/') return b;

@@ -49,9 +49,9 @@ public:
     static std::string StreamingAssetsMachinesABPath;       // package data + "/machines"
     static std::string StreamingAssetsDownloadSpineABPath;  // package data + "/downloadspine/"
     static std::string StreamingAssetsDepInfoPath;          // package data + "/dps.txt"
-    static std::string PersistentDataUnpackLuaPath;  // "" until UpdatePersistentDataUnpackLuaPath
-    static std::string
-        PersistentDataNeedPackLuaPath;              // "" until UpdatePersistentDataNeedPackLuaPath
+    // Both "" until set by their Update operation.
+    static std::string PersistentDataUnpackLuaPath;
+    static std::string PersistentDataNeedPackLuaPath;
     static std::string PersistentDataLuaPatchPath;  // writable + "/LuaPatch"
 
     // Offered to scripts; the framework itself does not read them.

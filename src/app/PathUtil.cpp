@@ -27,7 +27,8 @@ std::optional<std::string> AfterLast(const std::string& text, std::string_view m
 }
 
 size_t DirectoryNameEnd(std::string_view path) {
-    // .NET's GetDirectoryNameOffset with a Unix root ("/" or nothing).
+    // End of the directory part: back over the last name, then over the separators before it,
+    // never into the root ("/" or nothing). npos when there is no directory part.
     size_t rootLength = (!path.empty() && path[0] == '/') ? 1 : 0;
     size_t end = path.size();
     if (end <= rootLength) return std::string::npos;
@@ -111,7 +112,7 @@ PathUtil::Text PathUtil::GetFolderParentFolder(const Text& filePath) {
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(*filePath, ec);
     if (ec) return std::nullopt;
-    // Normalise first (".." resolved), then take the directory part, as .NET's GetParent does.
+    // Normalise first (".." resolved), then take the directory part.
     Text parent = GetFilesParentFolder(full.lexically_normal().string());
     if (!parent) return std::nullopt;
     return Slashed(*parent);

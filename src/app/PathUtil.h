@@ -36,7 +36,7 @@ public:
     // absent for an absent or empty folderPath.
     static Text GetFolderName(const Text& folderPath);
 
-    // Directory part, as .NET's Path.GetDirectoryName on Unix: "a/b/c" -> "a/b", "c" -> "",
+    // Directory part, with repeated "/" collapsed: "a/b/c" -> "a/b", "c" -> "",
     // "/c" -> "/", "a//b" -> "a", "a/b/" -> "a/b"; absent for an absent or empty path or "/".
     static Text GetFilesParentFolder(const Text& filePath);
     // Absolute, normalised path of the parent directory ("/" separators); absent for an absent

@@ -161,6 +161,9 @@ struct DamagedCase {
     const char* name;
     const char* content;
 };
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PrefsDamagedTest : public PrefsTest, public ::testing::WithParamInterface<DamagedCase> {};
 
