@@ -1,1 +1,224 @@
-int main() { return 0; }
+// reelhost: boots the first scene (one root object carrying the start-up component) and runs
+// frames until the game quits, a frame or second limit is reached, or the process is interrupted.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/BootStub.h"
+#include "app/ScriptSurface.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/SceneObject.h"
+#include "script/LuaEnv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace Log = rk::engine::Log;
+
+constexpr const char* kUsage = R"(usage: reelhost --package DIR --data DIR [options]
+       reelhost --dump-api FILE
+
+Runs the game in DIR (the package data folder) with DIR (the writable data folder).
+
+  --package DIR     package data folder (read-only, shipped with the app)
+  --data DIR        writable data folder (created when missing)
+  --app-data DIR    app data path (default: the package data folder)
+  --frames N        stop after N frames
+  --seconds S       stop after S seconds of game time
+  --fixed-dt S      virtual clock: advance exactly S seconds per frame, no waiting
+  --fps N           frame rate cap with the real clock (default 60; 0 = uncapped)
+  --log FILE        also write the log to FILE
+  --exec FILE.lua   run FILE.lua once the start-up component has made its managers, then keep
+                    running frames until it calls Host.Quit(code); an uncaught error exits 1
+  --dump-api FILE   write the script API as Lua language-server annotations and exit
+  --help            this text
+)";
+
+volatile std::sig_atomic_t g_interrupted = 0;
+void OnSignal(int) { g_interrupted = 1; }
+
+struct Args {
+    std::string package, data, appData, log, exec, dumpApi;
+    std::optional<long long> frames;
+    std::optional<double> seconds, fixedDt;
+    double fps = 60;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "reelhost: %s\n%s", message.c_str(), kUsage);
+    std::exit(2);
+}
+
+double ParseNumber(const std::string& flag, const std::string& text, bool positive) {
+    try {
+        size_t used = 0;
+        double v = std::stod(text, &used);
+        if (used != text.size() || (positive ? v <= 0 : v < 0)) throw std::invalid_argument(text);
+        return v;
+    } catch (const std::exception&) {
+        Fail(flag + " needs a " + (positive ? "positive" : "non-negative") + " number, got '" +
+             text + "'");
+    }
+}
+
+Args Parse(int argc, char** argv) {
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) Fail("missing value after " + flag);
+        std::string v = argv[++i];
+        if (flag == "--package") a.package = v;
+        else if (flag == "--data") a.data = v;
+        else if (flag == "--app-data") a.appData = v;
+        else if (flag == "--log") a.log = v;
+        else if (flag == "--exec") a.exec = v;
+        else if (flag == "--dump-api") a.dumpApi = v;
+        else if (flag == "--frames") a.frames = static_cast<long long>(ParseNumber(flag, v, true));
+        else if (flag == "--seconds") a.seconds = ParseNumber(flag, v, true);
+        else if (flag == "--fixed-dt") a.fixedDt = ParseNumber(flag, v, true);
+        else if (flag == "--fps") a.fps = ParseNumber(flag, v, false);
+        else Fail("unknown option " + flag);
+    }
+    if (!a.dumpApi.empty()) return a;
+    if (a.package.empty()) Fail("--package DIR is required");
+    if (a.data.empty()) Fail("--data DIR is required");
+    if (a.frames && a.seconds) Fail("--frames and --seconds exclude each other");
+    return a;
+}
+
+int DumpApi(const std::string& file) {
+    std::ofstream out(file, std::ios::binary);
+    out << rk::ScriptRegistry().DumpAnnotations();
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "reelhost: cannot write %s\n", file.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+std::optional<std::string> ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int Run(const Args& args) {
+    std::error_code ec;
+    if (!fs::is_directory(args.package, ec)) {
+        std::fprintf(stderr, "reelhost: package data folder %s does not exist\n", args.package.c_str());
+        return 2;
+    }
+    fs::create_directories(args.data, ec);
+    if (ec) {
+        std::fprintf(stderr, "reelhost: cannot create %s: %s\n", args.data.c_str(), ec.message().c_str());
+        return 2;
+    }
+    if (!args.log.empty() && !Log::SetFile(args.log)) {
+        std::fprintf(stderr, "reelhost: cannot open log file %s\n", args.log.c_str());
+        return 2;
+    }
+    std::optional<std::string> execCode;
+    if (!args.exec.empty()) {
+        execCode = ReadText(args.exec);
+        if (!execCode) {
+            std::fprintf(stderr, "reelhost: cannot read %s\n", args.exec.c_str());
+            return 2;
+        }
+    }
+
+    rk::engine::Engine::Options options;
+    options.paths.packageDataPath = fs::absolute(args.package).lexically_normal().string();
+    options.paths.writableDataPath = fs::absolute(args.data).lexically_normal().string();
+    options.paths.appDataPath = args.appData.empty()
+                                    ? options.paths.packageDataPath
+                                    : fs::absolute(args.appData).lexically_normal().string();
+    options.virtualClock = args.fixedDt.has_value();
+    if (args.fixedDt) options.fixedDt = *args.fixedDt;
+
+    rk::engine::Engine engine(options);
+    rk::engine::Prefs::Open(options.paths.writableDataPath);
+
+    auto* root = rk::engine::SceneObject::Create("AppRoot");
+    rk::AttachStartup(root);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    using Clock = std::chrono::steady_clock;
+    auto frameBudget = args.fps > 0 && !args.fixedDt
+                           ? std::chrono::duration<double>(1.0 / args.fps)
+                           : std::chrono::duration<double>(0);
+    int exitCode = 0;
+    long long frames = 0;
+    bool execDone = !execCode;
+    while (!g_interrupted) {
+        auto frameStart = Clock::now();
+        engine.Frame();
+        ++frames;
+        if (!execDone) {
+            // The start-up component has made its managers in its first frame.
+            execDone = true;
+            rk::script::LuaEnv* env = rk::CurrentScriptEnv();
+            if (!env) {
+                Log::Error("reelhost: no script environment to run " + args.exec);
+                exitCode = 1;
+                break;
+            }
+            try {
+                env->DoString(*execCode, "@" + args.exec);
+            } catch (const rk::script::ScriptError& e) {
+                Log::Write(rk::engine::LogLevel::Error, std::string("reelhost: ") + e.what(), e.Traceback());
+                exitCode = 1;
+                break;
+            }
+            if (lua_gettop(env->State()) != 0) {
+                Log::Error("reelhost: the Lua stack is unbalanced after the script");
+                exitCode = 1;
+                break;
+            }
+        }
+        if (engine.QuitRequested()) {
+            exitCode = engine.ExitCode();
+            break;
+        }
+        if (args.frames && frames >= *args.frames) break;
+        if (args.seconds && engine.GetClock().Time() >= *args.seconds) break;
+        if (frameBudget.count() > 0) {
+            auto spent = Clock::now() - frameStart;
+            if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+        }
+    }
+    engine.Quit();
+    rk::engine::Prefs::Close();
+    Log::SetFile("");
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args = Parse(argc, argv);
+    if (!args.dumpApi.empty()) return DumpApi(args.dumpApi);
+    try {
+        return Run(args);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("reelhost: fatal: ") + e.what());
+        return 1;
+    }
+}

@@ -36,3 +36,8 @@ private:
 };
 
 }  // namespace rk::script
+
+namespace rk::script {
+// True for nil, an empty or dead reference, or a handle whose engine object was destroyed.
+bool IsNull(const LuaRef& value);
+}  // namespace rk::script

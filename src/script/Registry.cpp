@@ -700,3 +700,18 @@ void Registry::Install(lua_State* L) const {
 }
 
 }  // namespace rk::script
+
+namespace rk::script {
+
+bool IsNull(const LuaRef& value) {
+    lua_State* L = value.State();
+    if (!L || value.Type() == LUA_TNIL) return true;
+    value.Push(L);
+    bool dead = false;
+    if (BoxHeader* h = ToBox(L, -1); h && h->kind == ObjectKind::Handle)
+        dead = engine::ObjectTable::Resolve(h->id) == nullptr;
+    lua_pop(L, 1);
+    return dead;
+}
+
+}  // namespace rk::script

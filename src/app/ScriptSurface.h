@@ -1,0 +1,15 @@
+#pragma once
+// The script-visible surface of the whole framework: the engine's own classes plus every unit's
+// registrations, gathered into the global registry once.
+#include "script/Registry.h"
+
+namespace rk {
+
+// The global registry, filled on first call.
+script::Registry& ScriptRegistry();
+
+// One line per unit; a new unit adds its Register function here.
+void RegisterPaths(script::Registry& reg);
+void RegisterLuaHelper(script::Registry& reg);
+
+}  // namespace rk

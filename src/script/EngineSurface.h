@@ -1,0 +1,13 @@
+#pragma once
+// The engine's own script surface: SceneObject, Component, Transform, RectTransform, the value
+// types, Time, Input, Screen, Prefs, Debug and Host.
+#include "script/Registry.h"
+
+namespace rk::script {
+
+void RegisterEngineSurface(Registry& reg);
+void RegisterEngineValues(Registry& reg);
+void RegisterEngineScene(Registry& reg);
+void RegisterEngineServices(Registry& reg);
+
+}  // namespace rk::script
