@@ -45,6 +45,8 @@ void RegisterEngineScene(Registry& reg) {
                 {"original"})
         .Static("Destroy", [](SceneObject* o) { if (o) engine::Destroy(o); }, {"obj"})
         .Static("Destroy", [](Component* c) { if (c) engine::Destroy(c); }, {"obj"})
+        .Static("DestroyImmediate", [](SceneObject* o) { if (o) engine::DestroyImmediate(o); },
+                {"obj"})
         .Static("DontDestroyOnLoad", [](SceneObject* o) { if (o) engine::DontDestroyOnLoad(o); },
                 {"obj"});
 

@@ -1,0 +1,123 @@
+-- The engine's own script surface as the runner offers it.
+local H = require("harness")
+local test, eq, near, raises, truthy = H.test, H.eq, H.near, H.raises, H.truthy
+
+test("value types: constructors, fields, arithmetic, copies", function()
+    local v = Vector3(1, 2, 3)
+    eq(v.z, 3)
+    local w = v + Vector3.one * 2
+    eq(w.x, 3); eq(w.y, 4); eq(w.z, 5)
+    truthy(Vector3(1, 0, 0) == Vector3.right, "equality by value")
+    eq(Vector3.Dot(Vector3(1, 2, 3), Vector3(4, 5, 6)), 32)
+    local c = Vector3.Cross(Vector3.right, Vector3.up)
+    eq(c.z, 1)
+    near((Vector2(3, 4)).magnitude, 5)
+    local copy = v
+    copy = copy + Vector3.zero
+    copy.x = 10
+    eq(v.x, 1, "values are copies")
+    eq(tostring(Vector2(1, 2)), "(1.00, 2.00)")
+    eq(Color(1, 0, 0).a, 1)
+    local r = Rect(0, 0, 10, 20)
+    eq(r.xMax, 10); eq(r.center.y, 10)
+    truthy(r:Contains(Vector2(5, 5)), "contains")
+    raises(function() return Vector3(1, 2) + 5 end, "bad argument #2 to 'Vector3.__add' (Vector3 expected, got integer)")
+end)
+
+test("quaternions and euler angles in degrees", function()
+    local q = Quaternion.Euler(0, 90, 0)
+    local p = q * Vector3.forward
+    near(p.x, 1); near(p.z, 0)
+    local e = Quaternion.Euler(10, 20, 30).eulerAngles
+    near(e.x, 10, 1e-3); near(e.y, 20, 1e-3); near(e.z, 30, 1e-3)
+    near(Quaternion.Angle(Quaternion.identity, q), 90, 1e-3)
+end)
+
+test("scene objects and transforms", function()
+    local root = SceneObject("Root")
+    local child = SceneObject("Child")
+    child.transform:SetParent(root.transform)
+    eq(root.transform.childCount, 1)
+    truthy(rawequal(root.transform:GetChild(0), child.transform), "one handle per object")
+    truthy(rawequal(child.transform.parent, root.transform), "parent")
+    root.transform.position = Vector3(10, 0, 0)
+    child.transform.localPosition = Vector3(1, 2, 3)
+    eq(child.transform.position.x, 11)
+    truthy(rawequal(SceneObject.Find("Root/Child"), child), "find by path")
+    truthy(rawequal(root.transform:Find("Child"), child.transform), "transform find")
+    eq(SceneObject.Find("Nope"), nil)
+    truthy(rawequal(child.transform.sceneObject, child), "component to object")
+    child:SetActive(false)
+    eq(child.activeSelf, false)
+    root:SetActive(false)
+    eq(SceneObject.Find("Root"), nil, "inactive roots are not found")
+    root:SetActive(true)
+    local t = root:GetComponent("Transform")
+    truthy(rawequal(t, root.transform), "component by type name")
+    local clone = SceneObject.Instantiate(root)
+    eq(clone.transform.childCount, 1)
+    truthy(not rawequal(clone, root), "a clone is a new object")
+end)
+
+test("destroyed objects: handles go dead, use is a clear error, never a crash", function()
+    local o = SceneObject("Doomed")
+    local tr = o.transform
+    SceneObject.Destroy(o)
+    eq(LuaHelper.IsNull(o), false, "Destroy waits for the end of the frame")
+    SceneObject.DestroyImmediate(o)
+    truthy(LuaHelper.IsNull(o), "dead after destruction")
+    truthy(LuaHelper.IsNull(tr), "its components too")
+    truthy(LuaHelper.IsNull(nil), "nil is null")
+    eq(LuaHelper.IsNull(Vector3()), false)
+    raises(function() return o.name end, "attempt to use a destroyed SceneObject", "reading 'SceneObject.name'")
+    raises(function() o:SetActive(true) end, "attempt to use a destroyed SceneObject")
+    raises(function() return tr.position end, "destroyed Transform")
+    raises(function() SceneObject("x").transform:SetParent(tr) end, "destroyed Transform",
+        "as an argument")
+end)
+
+test("bound calls with wrong arguments name the member and what was given", function()
+    raises(function() SceneObject.Find(1, 2) end, "wrong number of arguments to 'SceneObject.Find'",
+        "got 2 (integer, integer)")
+    raises(function() SceneObject("a").transform.position = 5 end,
+        "bad value for 'Transform.position' (Vector3 expected, got integer)")
+    raises(function() Vector3("x") end, "no overload of 'Vector3' takes (string)")
+end)
+
+test("time runs on the virtual clock", function()
+    eq(Time.frameCount, 1)
+    near(Time.deltaTime, 0.02)
+    near(Time.time, 0.02)
+    Time.timeScale = 0.5
+    eq(Time.timeScale, 0.5)
+    Time.timeScale = 1
+end)
+
+test("input, screen, debug and host", function()
+    eq(Input.GetKeyDown(KeyCode.Escape), false)
+    eq(KeyCode.A, 97)
+    eq(Screen.width, 1080)
+    truthy(Host.writableDataPath ~= "", "writable path")
+    truthy(Host.packageDataPath:find("package", 1, true), "package path")
+    Debug.Log("from Debug.Log")
+end)
+
+test("stored settings keep their types", function()
+    Prefs.SetInt("coins", 42)
+    Prefs.SetFloat("volume", 0.5)
+    Prefs.SetString("name", "reel")
+    eq(Prefs.GetInt("coins"), 42)
+    eq(Prefs.GetInt("missing", 7), 7)
+    near(Prefs.GetFloat("volume"), 0.5)
+    eq(Prefs.GetString("name"), "reel")
+    eq(Prefs.GetInt("name", -1), -1, "a text is not an integer")
+    truthy(Prefs.HasKey("coins"), "has key")
+    Prefs.DeleteKey("coins")
+    eq(Prefs.HasKey("coins"), false)
+    truthy(Prefs.Save(), "saved")
+    local f = io.open(Host.writableDataPath .. "/prefs.json")
+    truthy(f, "the settings file is in the writable data folder")
+    f:close()
+end)
+
+Host.Quit(H.finish() and 0 or 1)
