@@ -1,0 +1,168 @@
+#include <stdexcept>
+
+#include "engine_fixture.h"
+
+namespace rk::engine::test {
+namespace {
+
+class Thrower : public Component {
+    RK_COMPONENT(Thrower)
+protected:
+    void Update() override { throw std::runtime_error("boom"); }
+};
+
+int Count(const Journal& j, const std::string& s) {
+    return static_cast<int>(std::count(j.begin(), j.end(), s));
+}
+
+TEST_F(EngineTest, AwakeAndOnEnableRunInsideAddComponentStartOnceBeforeFirstUpdate) {
+    SceneObject* o = SceneObject::Create("o");
+    auto* rec = o->AddComponent<Recorder>(&journal, "a");
+    EXPECT_EQ(journal, (Journal{"a:Awake", "a:OnEnable"}));
+    EXPECT_TRUE(rec->IsActiveAndEnabled());
+    Frames(3);
+    EXPECT_EQ(Count(journal, "a:Start"), 1);
+    EXPECT_EQ(Count(journal, "a:Update"), 3);
+    EXPECT_LT(std::find(journal.begin(), journal.end(), "a:Start"),
+              std::find(journal.begin(), journal.end(), "a:Update"));
+}
+
+TEST_F(EngineTest, DisabledComponentGetsNoFrameCallsUntilEnabled) {
+    SceneObject* o = SceneObject::Create("o");
+    auto* rec = o->AddComponent<Recorder>(&journal, "a");
+    rec->SetEnabled(false);
+    EXPECT_EQ(journal.back(), "a:OnDisable");
+    Frames(2);
+    EXPECT_EQ(rec->updates, 0);
+    EXPECT_EQ(Count(journal, "a:Start"), 0);
+    EXPECT_EQ(Count(journal, "a:FixedUpdate"), 0);
+    rec->SetEnabled(true);
+    EXPECT_EQ(journal.back(), "a:OnEnable");
+    engine.Frame();
+    EXPECT_EQ(Count(journal, "a:Start"), 1);
+    EXPECT_EQ(rec->updates, 1);
+}
+
+TEST_F(EngineTest, InactiveParentBlocksChildrenAndSetActiveNotifies) {
+    SceneObject* parent = SceneObject::Create("p");
+    SceneObject* child = SceneObject::Create("c", parent->transform());
+    SceneObject* grandchild = SceneObject::Create("g", child->transform());
+    auto* rec = grandchild->AddComponent<Recorder>(&journal, "g");
+    journal.clear();
+
+    parent->SetActive(false);
+    EXPECT_TRUE(child->ActiveSelf());
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    EXPECT_FALSE(grandchild->ActiveInHierarchy());
+    EXPECT_EQ(journal, Journal{"g:OnDisable"});
+    Frames(2);
+    EXPECT_EQ(rec->updates, 0);
+
+    // Turning the child off while the parent is off changes nothing visible...
+    child->SetActive(false);
+    parent->SetActive(true);
+    EXPECT_FALSE(grandchild->ActiveInHierarchy());
+    EXPECT_EQ(journal, Journal{"g:OnDisable"});
+    // ...until the child comes back.
+    child->SetActive(true);
+    EXPECT_TRUE(grandchild->ActiveInHierarchy());
+    EXPECT_EQ(journal.back(), "g:OnEnable");
+    engine.Frame();
+    EXPECT_EQ(rec->updates, 1);
+
+    // Moving under an inactive parent deactivates the subtree too.
+    SceneObject* off = SceneObject::Create("off");
+    off->SetActive(false);
+    child->transform()->SetParent(off->transform());
+    EXPECT_FALSE(grandchild->ActiveInHierarchy());
+    EXPECT_EQ(journal.back(), "g:OnDisable");
+}
+
+TEST_F(EngineTest, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
+    SceneObject* o = SceneObject::Create("o");
+    o->AddComponent<Thrower>();
+    auto* after = o->AddComponent<Recorder>(&journal, "after");
+    Frames(2);
+    EXPECT_EQ(after->updates, 2);
+    EXPECT_TRUE(log.Contains("Thrower.Update"));
+    EXPECT_TRUE(log.Contains("boom"));
+    EXPECT_EQ(log.CountAtLeast(LogLevel::Error), 2u);
+    EXPECT_EQ(Count(journal, "after:LateUpdate"), 2);
+}
+
+TEST_F(EngineTest, PauseAndQuitReachEveryLiveComponent) {
+    SceneObject* o = SceneObject::Create("o");
+    o->AddComponent<Recorder>(&journal, "a");
+    auto* b = o->AddComponent<Recorder>(&journal, "b");
+    b->SetEnabled(false);
+    engine.Frame();
+    journal.clear();
+
+    engine.SetPaused(true);
+    engine.SetPaused(false);
+    EXPECT_EQ(journal,
+              (Journal{"a:Pause(true)", "b:Pause(true)", "a:Pause(false)", "b:Pause(false)"}));
+    journal.clear();
+    engine.Quit();
+    EXPECT_EQ(journal, (Journal{"a:Quit", "b:Quit", "a:OnDisable", "a:OnDestroy", "b:OnDestroy"}));
+    engine.Quit();  // once only
+    EXPECT_EQ(Count(journal, "a:Quit"), 1);
+    EXPECT_EQ(engine.ObjectCount(), 0u);
+}
+
+TEST_F(EngineTest, ComponentsAddedDuringUpdateStartNextFrame) {
+    SceneObject* o = SceneObject::Create("o");
+    auto* adder = o->AddComponent<Recorder>(&journal, "adder");
+    std::vector<Recorder*> added;
+    adder->onUpdate = [&](Recorder& self) {
+        if (!added.empty()) return;
+        // Enough to make the engine's component list grow mid-pass.
+        for (int i = 0; i < 100; ++i) {
+            added.push_back(self.gameObject()->AddComponent<Recorder>(nullptr, "n"));
+        }
+    };
+    engine.Frame();
+    ASSERT_EQ(added.size(), 100u);
+    for (Recorder* r : added) EXPECT_EQ(r->updates, 0);
+    engine.Frame();
+    for (Recorder* r : added) EXPECT_EQ(r->updates, 1);
+}
+
+TEST_F(EngineTest, DestroyDuringUpdate) {
+    SceneObject* o = SceneObject::Create("o");
+    auto* killer = o->AddComponent<Recorder>(&journal, "killer");
+    auto* deferred = o->AddComponent<Recorder>(&journal, "deferred");
+    auto* immediate = o->AddComponent<Recorder>(&journal, "immediate");
+    Ref<Recorder> deferredRef(deferred), immediateRef(immediate);
+    killer->onUpdate = [&](Recorder& self) {
+        if (self.updates != 2) return;
+        Destroy(deferred);
+        DestroyImmediate(immediate);
+        Destroy(&self);
+    };
+    Frames(2);
+    // The deferred one still ran this frame; the immediate one was gone before its turn.
+    EXPECT_EQ(Count(journal, "deferred:Update"), 2);
+    EXPECT_EQ(Count(journal, "immediate:Update"), 1);
+    EXPECT_FALSE(deferredRef);
+    EXPECT_FALSE(immediateRef);
+    EXPECT_EQ(o->ComponentCount(), 1u);  // the transform
+    engine.Frame();
+    EXPECT_EQ(Count(journal, "killer:Update"), 2);
+}
+
+class BadAwake : public Component {
+    RK_COMPONENT(BadAwake)
+protected:
+    void Awake() override { throw std::logic_error("no awake"); }
+};
+
+TEST_F(EngineTest, ExceptionInAwakeIsLoggedAndTheComponentStays) {
+    SceneObject* o = SceneObject::Create("o");
+    auto* c = o->AddComponent<BadAwake>();
+    EXPECT_TRUE(log.Contains("BadAwake.Awake: no awake"));
+    EXPECT_EQ(o->GetComponent<BadAwake>(), c);
+}
+
+}  // namespace
+}  // namespace rk::engine::test
