@@ -224,20 +224,20 @@ bool RoutineScheduler::Waiting(const Entry& e, Wait wait) const {
 }
 
 void RoutineScheduler::WaitNextFrame(uint32_t index) {
-    m_nextFrame.push_back(Register(index, Wait::NextFrame));
+    m_nextFrame.waiting.push_back(Register(index, Wait::NextFrame));
 }
 
 void RoutineScheduler::WaitEndOfFrame(uint32_t index) {
-    m_endOfFrame.push_back(Register(index, Wait::EndOfFrame));
+    m_endOfFrame.waiting.push_back(Register(index, Wait::EndOfFrame));
 }
 
 void RoutineScheduler::WaitSeconds(uint32_t index, float seconds) {
-    m_timed.push_back(Register(index, Wait::Seconds));
+    m_timed.waiting.push_back(Register(index, Wait::Seconds));
     m_slots[index].until = m_time + static_cast<double>(seconds);
 }
 
 void RoutineScheduler::WaitAsync(uint32_t index, std::shared_ptr<AsyncOperation> op) {
-    m_async.push_back(Register(index, Wait::Async));
+    m_async.waiting.push_back(Register(index, Wait::Async));
     m_slots[index].op = std::move(op);
 }
 
@@ -246,20 +246,18 @@ void RoutineScheduler::SetInnermost(uint32_t index, Routine::Handle h) {
 }
 
 template <class Ready>
-void RoutineScheduler::Drain(std::vector<Entry>& list, Wait wait, Ready ready) {
-    // The list is swapped out so routines that wait again land in the (emptied) list for a later
-    // pass; both vectors keep their capacity, so a steady state allocates nothing.
-    m_draining.clear();
-    m_draining.swap(list);
-    for (const Entry& e : m_draining) {
+void RoutineScheduler::Drain(WaitList& list, Wait wait, Ready ready) {
+    // Swapped out so routines that wait again land in the emptied list for a later pass.
+    list.draining.swap(list.waiting);
+    for (const Entry& e : list.draining) {
         if (!Waiting(e, wait)) continue;  // stopped, or the slot was reused
         if (ready(m_slots[e.index])) {
             Resume(e.index);
         } else {
-            list.push_back(e);
+            list.waiting.push_back(e);
         }
     }
-    m_draining.clear();
+    list.draining.clear();
 }
 
 void RoutineScheduler::ResumeWaiting() {

@@ -193,6 +193,12 @@ private:
         uint32_t index;
         uint32_t generation;
     };
+    // Each list drains through its own scratch vector, so the two swap buffers and keep their
+    // capacity; a shared scratch would pass small buffers from list to list and reallocate.
+    struct WaitList {
+        std::vector<Entry> waiting;
+        std::vector<Entry> draining;
+    };
 
     Entry Register(uint32_t slot, Wait wait);
     bool Waiting(const Entry& e, Wait wait) const;
@@ -200,15 +206,14 @@ private:
     void Free(uint32_t slot);
     void DetachOwner(uint32_t slot);
     template <class Ready>
-    void Drain(std::vector<Entry>& list, Wait wait, Ready ready);
+    void Drain(WaitList& list, Wait wait, Ready ready);
 
     std::vector<Slot> m_slots;
     std::vector<uint32_t> m_freeSlots;
-    std::vector<Entry> m_nextFrame;
-    std::vector<Entry> m_endOfFrame;
-    std::vector<Entry> m_timed;
-    std::vector<Entry> m_async;
-    std::vector<Entry> m_draining;
+    WaitList m_nextFrame;
+    WaitList m_endOfFrame;
+    WaitList m_timed;
+    WaitList m_async;
     size_t m_running = 0;
     int64_t m_frame = 0;
     double m_time = 0.0;
