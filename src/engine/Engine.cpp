@@ -297,8 +297,7 @@ void Engine::Quit() {
 }
 
 void Engine::Shutdown() {
-    if (m_shutDown) return;
-    m_shutDown = true;
+    // No "already done" flag: objects made after a Quit are still torn down by the destructor.
     // An OnDestroy may create objects; keep going until the scene is empty.
     while (!m_roots.empty()) DestroyImmediate(m_roots.front()->gameObject());
     m_doomed.clear();

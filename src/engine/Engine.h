@@ -72,7 +72,8 @@ public:
     bool Paused() const { return m_paused; }
     // OnApplicationQuit to every live component (once), then Shutdown.
     void Quit();
-    // Destroys every object (OnDisable / OnDestroy) and stops every routine. Idempotent.
+    // Destroys every object (OnDisable / OnDestroy), stops every routine, drops frame hooks and
+    // queued input. Safe to call again.
     void Shutdown();
 
     // Scripts' Host.Quit: the runner polls these after each frame.
@@ -140,7 +141,6 @@ private:
     bool m_renderEveryFrame = false;
     bool m_paused = false;
     bool m_quitSent = false;
-    bool m_shutDown = false;
     bool m_quitRequested = false;
     int m_exitCode = 0;
 };

@@ -108,6 +108,12 @@ TEST_F(EngineTest, PauseAndQuitReachEveryLiveComponent) {
     engine.Quit();  // once only
     EXPECT_EQ(Count(journal, "a:Quit"), 1);
     EXPECT_EQ(engine.ObjectCount(), 0u);
+
+    // Regression: an object made after Quit was never torn down.
+    SceneObject::Create("late")->AddComponent<Recorder>(&journal, "late");
+    engine.Shutdown();
+    EXPECT_EQ(journal.back(), "late:OnDestroy");
+    EXPECT_EQ(engine.ObjectCount(), 0u);
 }
 
 TEST_F(EngineTest, ComponentsAddedDuringUpdateStartNextFrame) {
