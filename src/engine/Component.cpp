@@ -49,6 +49,7 @@ void Component::RefreshState() {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
+    if (m_destroying) return {};  // an OnDisable / OnDestroy must not outlive its component
     if (!m_owner || !m_owner->ActiveInHierarchy()) {
         Log::Warning("StartRoutine: " + std::string(TypeName()) +
                      " is on an inactive object; routine not started");

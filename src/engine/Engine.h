@@ -2,6 +2,9 @@
 // The one engine instance: owns the scene, the clock, input, screen and routines, and runs frames.
 // Engine::Current() reaches it from anywhere on the main thread. Construction resets all engine
 // state and destruction tears everything down, so tests make one per test.
+// Per-frame passes visit components in creation order. A component added during a pass gets its
+// Start and first per-frame calls in the next frame; one removed with DestroyImmediate during a
+// pass is skipped from then on; one given to Destroy keeps its calls until step 10.
 #include <cstdint>
 #include <functional>
 #include <memory>

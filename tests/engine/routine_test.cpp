@@ -81,6 +81,17 @@ protected:
     void LateUpdate() override { Note("LateUpdate"); }
 };
 
+class StartsOnDestroy : public Component {
+    RK_COMPONENT(StartsOnDestroy)
+    Routine Wait() {
+        for (;;) co_await WaitForNextFrame{};
+    }
+
+protected:
+    void OnDisable() override { StartRoutine(Wait()); }
+    void OnDestroy() override { StartRoutine(Wait()); }
+};
+
 class RoutineTest : public EngineTest {
 protected:
     RoutineTest() {
@@ -219,6 +230,15 @@ TEST_F(RoutineTest, NotStartedOnAnInactiveObject) {
     EXPECT_TRUE(journal.empty());  // the body never ran
     EXPECT_EQ(engine.Routines().RunningCount(), 0u);
     EXPECT_TRUE(log.Contains("inactive"));
+}
+
+// Regression: a routine started from OnDestroy kept a pointer to the deleted component.
+TEST_F(RoutineTest, NoRoutineOutlivesItsComponent) {
+    SceneObject* o = SceneObject::Create("o");
+    o->AddComponent<StartsOnDestroy>();
+    DestroyImmediate(o);
+    EXPECT_EQ(engine.Routines().RunningCount(), 0u);
+    engine.Frame();
 }
 
 TEST_F(RoutineTest, ExceptionInAStepIsLoggedAndEndsOnlyThatRoutine) {
