@@ -20,7 +20,7 @@ namespace rk::engine {
 class SceneObject final : public Object {
 public:
     // A new object under parent (null: a root), active, with an identity local transform.
-    static SceneObject* Create(std::string name = "GameObject", Transform* parent = nullptr,
+    static SceneObject* Create(std::string name = "SceneObject", Transform* parent = nullptr,
                                bool ui = false);
     // The first active object of that name (roots first, then depth-first), or, for a
     // "/"-joined path, the object reached from an active root by child names. Null if none.
