@@ -17,6 +17,7 @@
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/SceneObject.h"
+#include "engine/Settings.h"
 #include "script/LuaEnv.h"
 
 namespace {
@@ -140,6 +141,22 @@ int Run(const Args& args) {
             std::fprintf(stderr, "reelhost: cannot read %s\n", args.exec.c_str());
             return 2;
         }
+    }
+
+    rk::engine::Settings::Load(args.package);
+    if (auto level = rk::engine::Settings::Get("logLevel")) {
+        static const std::pair<const char*, rk::engine::LogLevel> kLevels[] = {
+            {"info", rk::engine::LogLevel::Info},     {"warning", rk::engine::LogLevel::Warning},
+            {"error", rk::engine::LogLevel::Error},   {"assert", rk::engine::LogLevel::Assert},
+            {"exception", rk::engine::LogLevel::Exception}};
+        bool known = false;
+        for (auto& [name, value] : kLevels) {
+            if (*level == name) {
+                Log::SetMinLevel(value);
+                known = true;
+            }
+        }
+        if (!known) Log::Error("unknown logLevel setting '" + *level + "' (info, warning, error, assert, exception)");
     }
 
     rk::engine::Engine::Options options;

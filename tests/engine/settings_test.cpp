@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/Settings.h"
+#include "support/TestSupport.h"
+
+namespace rk::engine {
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        unsetenv("REELKIT_LOGLEVEL");
+        Settings::Clear();
+    }
+    test::TempDir dir;
+};
+
+TEST_F(SettingsTest, FileValuesAndEnvironmentOverride) {
+    test::WriteFile(dir.Path() / "reelkit.json",
+                    R"({"logLevel": "warning", "retries": 3, "verbose": true, "ratio": 0.5})");
+    Settings::Load(dir.Str());
+    EXPECT_EQ(Settings::Get("logLevel"), "warning");
+    EXPECT_EQ(Settings::Get("retries"), "3");
+    EXPECT_EQ(Settings::Get("verbose"), "true");
+    EXPECT_EQ(Settings::Get("ratio"), "0.5");
+    EXPECT_EQ(Settings::Get("missing"), std::nullopt);
+    EXPECT_EQ(Settings::Get("missing", "dflt"), "dflt");
+    setenv("REELKIT_LOGLEVEL", "error", 1);
+    EXPECT_EQ(Settings::Get("logLevel"), "error");
+}
+
+TEST_F(SettingsTest, EnvironmentNames) {
+    EXPECT_EQ(Settings::EnvName("logLevel"), "REELKIT_LOGLEVEL");
+    EXPECT_EQ(Settings::EnvName("sdk.scenario-file"), "REELKIT_SDK_SCENARIO_FILE");
+}
+
+TEST_F(SettingsTest, DamagedFileIsReportedAndIgnored) {
+    test::LogCapture log;
+    test::WriteFile(dir.Path() / "reelkit.json", "{ not json");
+    Settings::Load(dir.Str());
+    EXPECT_EQ(Settings::Get("logLevel"), std::nullopt);
+    EXPECT_TRUE(log.Contains("is not a JSON object"));
+    // A nested value is refused alone; the rest of the file still counts.
+    test::WriteFile(dir.Path() / "reelkit.json", R"({"a": {"b": 1}, "c": "d"})");
+    Settings::Load(dir.Str());
+    EXPECT_EQ(Settings::Get("c"), "d");
+    EXPECT_TRUE(log.Contains("setting 'a'"));
+}
+
+TEST_F(SettingsTest, MissingFileMeansNoSettings) {
+    Settings::Load(dir.Str());
+    EXPECT_EQ(Settings::Get("logLevel"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace rk::engine
