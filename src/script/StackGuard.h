@@ -5,14 +5,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 namespace rk::script {
 
 class StackGuard {
 public:
 #if RK_CHECKS
-    explicit StackGuard(lua_State* L, int delta = 0) : m_L(L), m_top(lua_gettop(L)), m_delta(delta) {}
+    explicit StackGuard(lua_State* L, int delta = 0)
+        : m_L(L), m_top(lua_gettop(L)), m_delta(delta), m_uncaught(std::uncaught_exceptions()) {}
     ~StackGuard() {
+        // A Lua error unwinding through the scope (the C++ build of Lua throws) leaves the stack
+        // to Lua: nothing to check then.
+        if (std::uncaught_exceptions() > m_uncaught) return;
         if (m_armed && lua_gettop(m_L) != m_top + m_delta) {
             std::fprintf(stderr, "reelkit: Lua stack unbalanced: expected %d, found %d\n",
                          m_top + m_delta, lua_gettop(m_L));
@@ -26,6 +31,7 @@ private:
     lua_State* m_L;
     int m_top;
     int m_delta;
+    int m_uncaught;
     bool m_armed = true;
 #else
     explicit StackGuard(lua_State*, int = 0) {}

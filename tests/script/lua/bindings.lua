@@ -122,6 +122,29 @@ test("C++ exceptions become Lua errors with their message", function()
     raises(function() Counter.Throw() end, "disk on fire")
 end)
 
+test("a Lua error raised while converting an argument passes through intact", function()
+    local hostile = setmetatable({}, { __len = function() error("len refused") end })
+    raises(function() Counter.Sum(hostile) end, "len refused")
+    local c = Counter()
+    raises(function() c:Describe(setmetatable({}, { __index = function() error("no") end })) end,
+        "no overload of 'Counter.Describe' takes (table)")
+    eq(c:Add(1, 1), 2, "the object still works afterwards")
+end)
+
+test("bound calls and callbacks work inside coroutines", function()
+    local c = Counter()
+    local got
+    c.onFire = function(n) got = n; coroutine.yield("inner") end
+    local co = coroutine.wrap(function()
+        eq(Counter.Range(2).Count, 2)
+        c:Fire(3) -- the callback runs on the main state and may not yield across the call
+        return "done"
+    end)
+    local ok, err = pcall(co)
+    eq(got, 3)
+    truthy(not ok and tostring(err):find("yield"), "a yield across the C++ boundary is an error")
+end)
+
 test("one userdata per object: identity and == hold", function()
     local a = Counter.Shared()
     local b = Counter.Shared()
