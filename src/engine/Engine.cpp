@@ -265,33 +265,29 @@ void Engine::LoadScene() {
 
 // --- application --------------------------------------------------------------------------
 
-void Engine::SetPaused(bool paused) {
-    m_paused = paused;
+template <class Call>
+void Engine::NotifyLive(const char* name, Call call) {
     const size_t n = m_live.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = m_live[i];
         if (!c || c->m_destroying || !c->m_awoken) continue;
         try {
-            c->OnApplicationPause(paused);
+            call(c);
         } catch (...) {
-            ReportCallException(c, "OnApplicationPause");
+            ReportCallException(c, name);
         }
     }
+}
+
+void Engine::SetPaused(bool paused) {
+    m_paused = paused;
+    NotifyLive("OnApplicationPause", [paused](Component* c) { c->OnApplicationPause(paused); });
 }
 
 void Engine::Quit() {
     if (!m_quitSent) {
         m_quitSent = true;
-        const size_t n = m_live.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = m_live[i];
-            if (!c || c->m_destroying || !c->m_awoken) continue;
-            try {
-                c->OnApplicationQuit();
-            } catch (...) {
-                ReportCallException(c, "OnApplicationQuit");
-            }
-        }
+        NotifyLive("OnApplicationQuit", [](Component* c) { c->OnApplicationQuit(); });
     }
     Shutdown();
 }

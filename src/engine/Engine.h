@@ -120,6 +120,9 @@ private:
     void RunStarts();
     template <void (Component::*Call)()>
     void RunFrameCalls(const char* name);
+    // Life-cycle notification of every live, awoken component not being destroyed.
+    template <class Call>
+    void NotifyLive(const char* name, Call call);
     void FlushDestroyed();
     void CompactLive();
 

@@ -187,13 +187,10 @@ void PushMemberClosure(lua_State* L, const MemberInfo* m, int argBase) {
     lua_pushcclosure(L, &CallMember, 2);
 }
 
-// __index of instances with properties: methods first, then getters. Upvalues: methods, getters.
-int InstanceIndex(lua_State* L) {
+// Reads key (at 2) through the getter table at `getters`; nil when it names no getter.
+int ReadThroughGetter(lua_State* L, int getters) {
     lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
-    lua_pop(L, 1);
-    lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TLIGHTUSERDATA) {
+    if (lua_rawget(L, getters) == LUA_TLIGHTUSERDATA) {
         auto* m = static_cast<const MemberInfo*>(lua_touserdata(L, -1));
         lua_pop(L, 1);
         return RunMember(L, m, 3);
@@ -201,6 +198,14 @@ int InstanceIndex(lua_State* L) {
     lua_pop(L, 1);
     lua_pushnil(L);
     return 1;
+}
+
+// __index of instances with properties: methods first, then getters. Upvalues: methods, getters.
+int InstanceIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
+    lua_pop(L, 1);
+    return ReadThroughGetter(L, lua_upvalueindex(2));
 }
 
 // __newindex of instances and class tables. Upvalues: setters, getters, class name, allow-new.
@@ -227,17 +232,7 @@ int SetMember(lua_State* L) {
 }
 
 // __index of class tables: static getters. Upvalue: getters.
-int ClassIndex(lua_State* L) {
-    lua_pushvalue(L, 2);
-    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
-        auto* m = static_cast<const MemberInfo*>(lua_touserdata(L, -1));
-        lua_pop(L, 1);
-        return RunMember(L, m, 3);
-    }
-    lua_pop(L, 1);
-    lua_pushnil(L);
-    return 1;
-}
+int ClassIndex(lua_State* L) { return ReadThroughGetter(L, lua_upvalueindex(1)); }
 
 int NoConstructor(lua_State* L) {
     return luaL_error(L, "'%s' cannot be constructed from scripts",

@@ -162,6 +162,17 @@ struct DropFirst<std::tuple<S, A...>> {
     using Type = std::tuple<A...>;
 };
 
+// Fills an overload's arity, type test and annotation types from its signature.
+template <class Ret, class ArgsTuple>
+void Describe(Overload& ov) {
+    using C = Count<ArgsTuple>;
+    ov.minArgs = C::Required();
+    ov.maxArgs = C::kTotal;
+    ov.matches = &C::Matches;
+    ov.paramTypes = C::Names();
+    ov.returnTypes = ResultNames<Ret>();
+}
+
 // Keeps registered callables alive for the life of the process.
 struct CallableStore {
     std::vector<std::shared_ptr<void>> items;
@@ -330,16 +341,11 @@ template <class T>
 template <class F>
 void ClassBuilder<T>::AddFree(MemberInfo& m, F f, std::vector<std::string> names) {
     using Sig = detail::FnSig<std::decay_t<F>>;
-    using C = detail::Count<typename Sig::Args>;
     Overload ov;
     ov.data = m_reg.Store().Keep(std::move(f));
     ov.invoke = &detail::InvokeFree<F>;
-    ov.minArgs = C::Required();
-    ov.maxArgs = C::kTotal;
-    ov.matches = &C::Matches;
-    ov.paramTypes = C::Names();
+    detail::Describe<typename Sig::Ret, typename Sig::Args>(ov);
     ov.paramNames = std::move(names);
-    ov.returnTypes = detail::ResultNames<typename Sig::Ret>();
     m.overloads.push_back(std::move(ov));
 }
 
@@ -350,24 +356,14 @@ void ClassBuilder<T>::AddMethodLike(MemberInfo& m, F f, std::vector<std::string>
     Overload ov;
     if constexpr (std::is_member_function_pointer_v<F>) {
         using Sig = detail::MethodSig<F>;
-        using C = detail::Count<typename Sig::Args>;
         ov.data = m_reg.Store().Keep(f);
         ov.invoke = &detail::InvokeMember<F>;
-        ov.minArgs = C::Required();
-        ov.maxArgs = C::kTotal;
-        ov.matches = &C::Matches;
-        ov.paramTypes = C::Names();
-        ov.returnTypes = detail::ResultNames<typename Sig::Ret>();
+        detail::Describe<typename Sig::Ret, typename Sig::Args>(ov);
     } else {
         using Sig = detail::FnSig<std::decay_t<F>>;
-        using C = detail::Count<typename detail::DropFirst<typename Sig::Args>::Type>;
         ov.data = m_reg.Store().Keep(std::move(f));
         ov.invoke = &detail::InvokeSelfCallable<F>;
-        ov.minArgs = C::Required();
-        ov.maxArgs = C::kTotal;
-        ov.matches = &C::Matches;
-        ov.paramTypes = C::Names();
-        ov.returnTypes = detail::ResultNames<typename Sig::Ret>();
+        detail::Describe<typename Sig::Ret, typename detail::DropFirst<typename Sig::Args>::Type>(ov);
     }
     if (exactArgs) ov.minArgs = ov.maxArgs;
     ov.paramNames = std::move(names);
