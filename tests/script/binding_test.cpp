@@ -17,8 +17,10 @@ struct Vec2 {
 
 class Counter {
 public:
-    Counter() = default;
-    explicit Counter(double start) : m_value(start) {}
+    Counter() { ++alive; }
+    explicit Counter(double start) : m_value(start) { ++alive; }
+    Counter(const Counter& o) : label(o.label), onFire(o.onFire), m_value(o.m_value) { ++alive; }
+    ~Counter() { --alive; }
     double Add(double a, double b) { return m_value += a + b; }
     std::string Describe(int n) const { return "int " + std::to_string(n); }
     std::string Describe(const std::string& s) const { return "text " + s; }

@@ -54,9 +54,27 @@ test("properties and fields read and write; read-only ones refuse", function()
     eq(c.nosuch, nil)
 end)
 
+test("plain objects made by scripts belong to Lua's collector", function()
+    collectgarbage()
+    local before = Counter.alive
+    local c = Counter(1)
+    eq(Counter.alive, before + 1)
+    c = nil
+    collectgarbage()
+    eq(Counter.alive, before, "the collector ran the destructor")
+    -- An object a C++ holder shares outlives the script's reference to it.
+    local shared = Counter.Shared()
+    shared.label = "kept"
+    shared = nil
+    collectgarbage()
+    eq(Counter.Shared().label, "kept")
+end)
+
 test("static fields and constants", function()
+    local saved = Counter.alive
     Counter.alive = 3
     eq(Counter.alive, 3)
+    Counter.alive = saved
     eq(Counter.Version, "1.2")
     raises(function() Counter.Version = "2" end, "read-only")
     -- Scripts may add their own helpers to class tables.
@@ -178,6 +196,11 @@ test("engine-owned handles go dead on destruction: clear errors, never a crash",
     raises(function() return t.name end, "attempt to use a destroyed Thing", "reading 'Thing.name'")
     raises(function() Thing.Same(t, t) end, "attempt to use a destroyed Thing")
     truthy(tostring(t):find("destroyed"), "tostring tells")
+    -- A new object may take the dead one's slot; the old handle stays dead.
+    local fresh = Thing("window")
+    truthy(not rawequal(fresh, t), "a new handle")
+    eq(fresh.name, "window")
+    raises(function() return t.name end, "destroyed Thing")
 end)
 
 assert(H.finish(), "binding tests failed")
