@@ -14,6 +14,7 @@
 #include "app/BootStub.h"
 #include "app/ScriptSurface.h"
 #include "engine/Engine.h"
+#include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/SceneObject.h"
@@ -38,6 +39,8 @@ Runs the game in DIR (the package data folder) with DIR (the writable data folde
   --fixed-dt S      virtual clock: advance exactly S seconds per frame, no waiting
   --fps N           frame rate cap with the real clock (default 60; 0 = uncapped)
   --log FILE        also write the log to FILE
+  --input FILE      feed input events from FILE ("FRAME key-down Escape", "FRAME pointer X Y",
+                    "FRAME button 0 down"), each queued for its frame
   --exec FILE.lua   run FILE.lua once the start-up component has made its managers, then keep
                     running frames until it calls Host.Quit(code); an uncaught error exits 1
   --dump-api FILE   write the script API as Lua language-server annotations and exit
@@ -48,7 +51,7 @@ volatile std::sig_atomic_t g_interrupted = 0;
 void OnSignal(int) { g_interrupted = 1; }
 
 struct Args {
-    std::string package, data, appData, log, exec, dumpApi;
+    std::string package, data, appData, log, exec, dumpApi, input;
     std::optional<long long> frames;
     std::optional<double> seconds, fixedDt;
     double fps = 60;
@@ -87,6 +90,7 @@ Args Parse(int argc, char** argv) {
         else if (flag == "--log") a.log = v;
         else if (flag == "--exec") a.exec = v;
         else if (flag == "--dump-api") a.dumpApi = v;
+        else if (flag == "--input") a.input = v;
         else if (flag == "--frames") a.frames = static_cast<long long>(ParseNumber(flag, v, true));
         else if (flag == "--seconds") a.seconds = ParseNumber(flag, v, true);
         else if (flag == "--fixed-dt") a.fixedDt = ParseNumber(flag, v, true);
@@ -143,6 +147,21 @@ int Run(const Args& args) {
         }
     }
 
+    rk::engine::InputScript input;
+    if (!args.input.empty()) {
+        auto text = ReadText(args.input);
+        if (!text) {
+            std::fprintf(stderr, "reelhost: cannot read %s\n", args.input.c_str());
+            return 2;
+        }
+        try {
+            input = rk::engine::InputScript::Parse(*text);
+        } catch (const std::invalid_argument& e) {
+            std::fprintf(stderr, "reelhost: %s: %s\n", args.input.c_str(), e.what());
+            return 2;
+        }
+    }
+
     rk::engine::Settings::Load(args.package);
     if (auto level = rk::engine::Settings::Get("logLevel")) {
         static const std::pair<const char*, rk::engine::LogLevel> kLevels[] = {
@@ -186,6 +205,7 @@ int Run(const Args& args) {
     bool execDone = !execCode;
     while (!g_interrupted) {
         auto frameStart = Clock::now();
+        input.QueueFor(frames + 1, engine.GetInput());
         engine.Frame();
         ++frames;
         if (!execDone) {

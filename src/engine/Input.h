@@ -4,6 +4,9 @@
 // "went down this frame" is true for exactly one frame. Owned by the Engine:
 // Engine::Current().GetInput().
 #include <bitset>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +68,14 @@ enum class KeyCode : int {
     Mouse2 = 325,
     Menu = 319,
 };
+
+// Every named key, in declaration order ("Escape" -> KeyCode::Escape).
+struct KeyName {
+    std::string_view name;
+    KeyCode code;
+};
+std::span<const KeyName> KeyNames();
+std::optional<KeyCode> KeyCodeFromName(std::string_view name);
 
 class Input {
 public:

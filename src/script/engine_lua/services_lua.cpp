@@ -34,12 +34,8 @@ void RegisterEngineServices(Registry& reg) {
                         [](double s) { TheClock().SetFixedDeltaTime(s); });
 
     auto keys = reg.Enum("KeyCode");
-    keys.Value("None", 0).Value("Backspace", 8).Value("Tab", 9).Value("Return", 13)
-        .Value("Escape", 27).Value("Space", 32).Value("Delete", 127).Value("UpArrow", 273)
-        .Value("DownArrow", 274).Value("RightArrow", 275).Value("LeftArrow", 276)
-        .Value("Menu", 319).Value("Mouse0", 323).Value("Mouse1", 324).Value("Mouse2", 325);
-    for (int i = 0; i < 10; ++i) keys.Value("Alpha" + std::to_string(i), 48 + i);
-    for (char c = 'A'; c <= 'Z'; ++c) keys.Value(std::string(1, c), 97 + (c - 'A'));
+    for (const engine::KeyName& k : engine::KeyNames())
+        keys.Value(std::string(k.name), static_cast<lua_Integer>(k.code));
 
     reg.StaticClass("Input")
         .Static("GetKey", [](KeyCode k) { return TheInput().GetKey(k); }, {"key"})
