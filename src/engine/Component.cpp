@@ -5,6 +5,7 @@
 
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "engine/TracedError.h"
 
 namespace rk::engine {
 
@@ -14,6 +15,8 @@ void ReportCallException(const Component* component, std::string_view call) {
     where += call;
     try {
         throw;
+    } catch (const TracedError& e) {
+        Log::Write(LogLevel::Error, "Exception in " + where + ": " + e.what(), e.Trace());
     } catch (const std::exception& e) {
         Log::Error("Exception in " + where + ": " + e.what());
     } catch (...) {

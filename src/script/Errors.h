@@ -4,16 +4,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/TracedError.h"
+
 namespace rk::script {
 
-class ScriptError : public std::runtime_error {
+class ScriptError : public engine::TracedError {
 public:
-    ScriptError(std::string message, std::string traceback = {})
-        : std::runtime_error(message), m_traceback(std::move(traceback)) {}
-    const std::string& Traceback() const { return m_traceback; }
-
-private:
-    std::string m_traceback;
+    ScriptError(const std::string& message, std::string traceback = {})
+        : engine::TracedError(message, std::move(traceback)) {}
+    const std::string& Traceback() const { return Trace(); }
 };
 
 // Thrown by argument conversion; the bound function's wrapper turns it into
