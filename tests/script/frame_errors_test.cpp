@@ -51,3 +51,30 @@ TEST(FrameErrors, ScriptErrorInUpdateIsLoggedWithTracebackAndFramesGoOn) {
 
 }  // namespace
 }  // namespace rk::script
+
+#include "script/EngineCallbacks.h"
+#include "script/EngineSurface.h"
+
+namespace rk::script {
+namespace {
+
+TEST(EngineCallbacks, ObjectsReachScriptsAsHandlesOfTheirOwnClass) {
+    engine::Engine engine;
+    Registry registry;
+    RegisterEngineSurface(registry);
+    LuaEnv env(registry);
+    env.DoString(
+        "seen = {}\n"
+        "function OnObject(name, o) seen[#seen + 1] = name .. '=' .. o.name end\n"
+        "function OnTransform(t) seen[#seen + 1] = 'transform of ' .. t.sceneObject.name end");
+    auto* reel = engine::SceneObject::Create("Reel");
+    OnCallBackSObject onObject = env.GetFunction<void(std::string, engine::Object*)>("OnObject");
+    OnCallBackTransform onTransform = env.GetFunction<void(engine::Transform*)>("OnTransform");
+    onObject("loaded", reel);  // passed as a plain object, seen as a SceneObject
+    onTransform(reel->transform());
+    env.DoString("assert(table.concat(seen, ',') == 'loaded=Reel,transform of Reel', table.concat(seen, ','))");
+    EXPECT_EQ(lua_gettop(env.State()), 0);
+}
+
+}  // namespace
+}  // namespace rk::script

@@ -15,7 +15,11 @@ using engine::Vector2;
 using engine::Vector3;
 
 void RegisterEngineScene(Registry& reg) {
+    // The base of every engine-owned object, so any of them can travel as "an object".
+    reg.Class<engine::Object>("Object", ObjectKind::Handle);
+
     reg.Class<SceneObject>("SceneObject", ObjectKind::Handle)
+        .Base<engine::Object>()
         .Constructor([](std::optional<std::string> name) {
             return SceneObject::Create(name.value_or("GameObject"));
         }, {"name"})
@@ -51,6 +55,7 @@ void RegisterEngineScene(Registry& reg) {
                 {"obj"});
 
     reg.Class<Component>("Component", ObjectKind::Handle)
+        .Base<engine::Object>()
         .Property("sceneObject", &Component::gameObject)
         .Property("transform", &Component::transform)
         .Property("enabled", &Component::Enabled, &Component::SetEnabled)
