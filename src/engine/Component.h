@@ -28,7 +28,7 @@ public:
     // version. Pointers held by the component are copied as they are, not remapped.
     virtual std::unique_ptr<Component> CloneComponent() const { return nullptr; }
 
-    SceneObject* gameObject() const { return m_owner; }
+    SceneObject* sceneObject() const { return m_owner; }
     Transform* transform() const;
 
     bool Enabled() const { return m_enabled; }

@@ -212,7 +212,7 @@ void Engine::DestroyTree(SceneObject* object) {
         Transform* child = children.back();
         children.pop_back();
         child->m_parent = nullptr;
-        DestroyTree(child->gameObject());
+        DestroyTree(child->sceneObject());
     }
     for (size_t i = 0; i < object->m_components.size(); ++i) {
         TearDown(object->m_components[i].get());
@@ -222,7 +222,7 @@ void Engine::DestroyTree(SceneObject* object) {
         Transform* child = children.back();
         children.pop_back();
         child->m_parent = nullptr;
-        DestroyTree(child->gameObject());
+        DestroyTree(child->sceneObject());
     }
     Release(object);
 }
@@ -253,7 +253,7 @@ void Engine::FlushDestroyed() {
 void Engine::LoadScene() {
     std::vector<Transform*> roots = m_roots;
     for (Transform* r : roots) {
-        SceneObject* o = r->gameObject();
+        SceneObject* o = r->sceneObject();
         if (o->m_keepOnLoad) continue;
         if (m_inFrame) {
             Destroy(o);
@@ -295,7 +295,7 @@ void Engine::Quit() {
 void Engine::Shutdown() {
     // No "already done" flag: objects made after a Quit are still torn down by the destructor.
     // An OnDestroy may create objects; keep going until the scene is empty.
-    while (!m_roots.empty()) DestroyImmediate(m_roots.front()->gameObject());
+    while (!m_roots.empty()) DestroyImmediate(m_roots.front()->sceneObject());
     m_doomed.clear();
     m_routines.StopEverything();
     m_live.clear();

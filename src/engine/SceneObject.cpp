@@ -29,7 +29,7 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent, bool ui) {
     } else {
         engine.m_roots.push_back(o->m_transform);
     }
-    o->m_activeInHierarchy = !parent || parent->gameObject()->ActiveInHierarchy();
+    o->m_activeInHierarchy = !parent || parent->sceneObject()->ActiveInHierarchy();
     return o;
 }
 
@@ -84,7 +84,7 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::RefreshActive() {
     Transform* parent = m_transform->Parent();
-    bool now = m_activeSelf && (!parent || parent->gameObject()->m_activeInHierarchy);
+    bool now = m_activeSelf && (!parent || parent->sceneObject()->m_activeInHierarchy);
     if (now == m_activeInHierarchy) return;
     m_activeInHierarchy = now;
     // Indexed loops: an OnEnable / OnDisable may add components or children.
@@ -94,7 +94,7 @@ void SceneObject::RefreshActive() {
         c->RefreshState();
     }
     for (size_t i = 0; i < m_transform->m_children.size(); ++i) {
-        m_transform->m_children[i]->gameObject()->RefreshActive();
+        m_transform->m_children[i]->sceneObject()->RefreshActive();
     }
 }
 
@@ -107,30 +107,30 @@ SceneObject* SceneObject::Find(std::string_view nameOrPath) {
         std::string_view rootName = path.substr(0, slash);
         std::string_view rest = slash == std::string_view::npos ? "" : path.substr(slash + 1);
         for (Transform* r : roots) {
-            SceneObject* o = r->gameObject();
+            SceneObject* o = r->sceneObject();
             if (!o->ActiveInHierarchy() || o->Name() != rootName) continue;
             if (rest.empty()) return o;
             Transform* t = r->Find(rest);
-            if (t && t->gameObject()->ActiveInHierarchy()) return t->gameObject();
+            if (t && t->sceneObject()->ActiveInHierarchy()) return t->sceneObject();
         }
         return nullptr;
     }
     for (Transform* r : roots) {
-        SceneObject* o = r->gameObject();
+        SceneObject* o = r->sceneObject();
         if (o->ActiveInHierarchy() && o->Name() == nameOrPath) return o;
     }
     // Depth-first below the active roots; inactive subtrees hold no active object.
     std::vector<Transform*> stack;
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        if ((*it)->gameObject()->ActiveInHierarchy()) stack.push_back(*it);
+        if ((*it)->sceneObject()->ActiveInHierarchy()) stack.push_back(*it);
     }
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
-        if (t->Parent() && t->gameObject()->Name() == nameOrPath) return t->gameObject();
+        if (t->Parent() && t->sceneObject()->Name() == nameOrPath) return t->sceneObject();
         for (int i = t->ChildCount() - 1; i >= 0; --i) {
             Transform* c = t->GetChild(i);
-            if (c->gameObject()->ActiveInHierarchy()) stack.push_back(c);
+            if (c->sceneObject()->ActiveInHierarchy()) stack.push_back(c);
         }
     }
     return nullptr;
@@ -166,8 +166,8 @@ SceneObject* SceneObject::CloneTree(const SceneObject& src, Transform* parent, b
         o->Attach(std::move(copy));
     }
     for (const Transform* child : src.m_transform->m_children) {
-        if (!child->gameObject()->IsDestroyed()) {
-            CloneTree(*child->gameObject(), o->m_transform, false, made);
+        if (!child->sceneObject()->IsDestroyed()) {
+            CloneTree(*child->sceneObject(), o->m_transform, false, made);
         }
     }
     return o;
@@ -216,7 +216,7 @@ void DestroyImmediate(Component* component) {
     }
     Engine& engine = Engine::Current();
     engine.TearDown(component);
-    auto& list = component->gameObject()->m_components;
+    auto& list = component->sceneObject()->m_components;
     auto it = std::find_if(list.begin(), list.end(),
                            [component](const auto& p) { return p.get() == component; });
     if (it != list.end()) list.erase(it);
@@ -224,7 +224,7 @@ void DestroyImmediate(Component* component) {
 
 void DontDestroyOnLoad(SceneObject* object) {
     if (!object) return;
-    object->transform()->Root()->gameObject()->m_keepOnLoad = true;
+    object->transform()->Root()->sceneObject()->m_keepOnLoad = true;
 }
 
 }  // namespace rk::engine

@@ -67,7 +67,7 @@ void Transform::DetachFromSiblings() {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == m_parent) return;
     if (parent && parent->IsChildOf(this)) {
-        Log::Error("SetParent: cannot parent '" + gameObject()->Name() +
+        Log::Error("SetParent: cannot parent '" + sceneObject()->Name() +
                    "' under itself or a descendant");
         return;
     }
@@ -85,7 +85,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         m_localScale = m_parent ? SafeDiv(worldScale, m_parent->LossyScale()) : worldScale;
     }
     OnParentChanged(worldPositionStays);
-    gameObject()->RefreshActive();
+    sceneObject()->RefreshActive();
 }
 
 Transform* Transform::Root() {
@@ -134,7 +134,7 @@ Transform* Transform::Find(std::string_view path) const {
         if (name.empty()) continue;
         const Transform* next = nullptr;
         for (const Transform* c : at->m_children) {
-            if (c->gameObject()->Name() == name) {
+            if (c->sceneObject()->Name() == name) {
                 next = c;
                 break;
             }

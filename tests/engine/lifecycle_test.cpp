@@ -124,7 +124,7 @@ TEST_F(EngineTest, ComponentsAddedDuringUpdateStartNextFrame) {
         if (!added.empty()) return;
         // Enough to make the engine's component list grow mid-pass.
         for (int i = 0; i < 100; ++i) {
-            added.push_back(self.gameObject()->AddComponent<Recorder>(nullptr, "n"));
+            added.push_back(self.sceneObject()->AddComponent<Recorder>(nullptr, "n"));
         }
     };
     engine.Frame();

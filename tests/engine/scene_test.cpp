@@ -23,7 +23,7 @@ class Button : public Widget {
 
 std::vector<std::string> ChildNames(Transform* t) {
     std::vector<std::string> names;
-    for (int i = 0; i < t->ChildCount(); ++i) names.push_back(t->GetChild(i)->gameObject()->Name());
+    for (int i = 0; i < t->ChildCount(); ++i) names.push_back(t->GetChild(i)->sceneObject()->Name());
     return names;
 }
 
@@ -154,17 +154,17 @@ TEST_F(EngineTest, InstantiateDeepCopiesWithFreshIds) {
     EXPECT_NE(cw->Id(), w->Id());
     EXPECT_EQ(cw->value, 7);
     EXPECT_EQ(cw->label, "spin");
-    EXPECT_EQ(cw->gameObject(), clone);
+    EXPECT_EQ(cw->sceneObject(), clone);
 
     ASSERT_EQ(ChildNames(clone->transform()), (std::vector<std::string>{"Symbol", "Off"}));
-    SceneObject* cchild = clone->transform()->Find("Symbol")->gameObject();
+    SceneObject* cchild = clone->transform()->Find("Symbol")->sceneObject();
     EXPECT_NE(cchild, child);
     ExpectNear(cchild->transform()->LocalPosition(), {0, 1, 0});
     auto* crec = cchild->GetComponent<Recorder>();
     ASSERT_NE(crec, nullptr);
     EXPECT_EQ(crec->value, 42);
     EXPECT_EQ(journal, (Journal{"sym:Awake", "sym:OnEnable"}));  // the clone's, not the original's
-    EXPECT_FALSE(clone->transform()->Find("Off")->gameObject()->ActiveSelf());
+    EXPECT_FALSE(clone->transform()->Find("Off")->sceneObject()->ActiveSelf());
 
     cw->value = 1;  // values are copies
     EXPECT_EQ(w->value, 7);

@@ -21,7 +21,7 @@ void RegisterEngineScene(Registry& reg) {
     reg.Class<SceneObject>("SceneObject", ObjectKind::Handle)
         .Base<engine::Object>()
         .Constructor([](std::optional<std::string> name) {
-            return SceneObject::Create(name.value_or("GameObject"));
+            return SceneObject::Create(name.value_or("SceneObject"));
         }, {"name"})
         .Property("name", [](const SceneObject& o) { return o.Name(); },
                   [](SceneObject& o, std::string n) { o.SetName(std::move(n)); })
@@ -56,12 +56,12 @@ void RegisterEngineScene(Registry& reg) {
 
     reg.Class<Component>("Component", ObjectKind::Handle)
         .Base<engine::Object>()
-        .Property("sceneObject", &Component::gameObject)
+        .Property("sceneObject", &Component::sceneObject)
         .Property("transform", &Component::transform)
         .Property("enabled", &Component::Enabled, &Component::SetEnabled)
         .Property("isActiveAndEnabled", &Component::IsActiveAndEnabled)
         .Method("GetComponent",
-                [](Component& c, std::string_view type) { return c.gameObject()->GetComponent(type); },
+                [](Component& c, std::string_view type) { return c.sceneObject()->GetComponent(type); },
                 {"type"});
 
     reg.Class<Transform>("Transform", ObjectKind::Handle)
