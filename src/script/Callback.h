@@ -27,6 +27,20 @@ ScriptError ErrorAt(lua_State* L, int index);
 void LogScriptFailure(std::string_view label, const ScriptError& error);
 [[noreturn]] void ThrowOffMainThread();
 
+// Runs fn; a failure is logged as LogScriptFailure does and gives false.
+template <class F>
+bool RunGuarded(std::string_view label, F&& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const ScriptError& e) {
+        LogScriptFailure(label, e);
+    } catch (const std::exception& e) {
+        LogScriptFailure(label, ScriptError(e.what()));
+    }
+    return false;
+}
+
 template <class Sig>
 class Callback;
 
@@ -58,15 +72,7 @@ public:
 
     // Returns false (after logging) when the call failed. The result, if any, is dropped.
     bool Guarded(std::string_view label, A... args) const {
-        try {
-            (*this)(args...);
-            return true;
-        } catch (const ScriptError& e) {
-            LogScriptFailure(label, e);
-        } catch (const std::exception& e) {
-            LogScriptFailure(label, ScriptError(e.what()));
-        }
-        return false;
+        return RunGuarded(label, [&] { (*this)(args...); });
     }
 
 private:

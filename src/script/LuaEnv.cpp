@@ -52,15 +52,7 @@ void LuaEnv::DoString(std::string_view code, std::string_view chunkName) {
 
 bool LuaEnv::SafeDoString(std::string_view code, std::string_view chunkName,
                           std::string_view label) {
-    try {
-        DoString(code, chunkName);
-        return true;
-    } catch (const ScriptError& e) {
-        LogScriptFailure(label, e);
-    } catch (const std::exception& e) {
-        LogScriptFailure(label, ScriptError(e.what()));
-    }
-    return false;
+    return RunGuarded(label, [&] { DoString(code, chunkName); });
 }
 
 void LuaEnv::AddLoader(Loader loader) { m_loaders.push_back(std::move(loader)); }
