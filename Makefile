@@ -36,5 +36,14 @@ sanitize: deps
 	@cmake --build build-tsan -j$(JOBS) -- --no-print-directory
 	@TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j$(JOBS) -L threaded
 
+# Every fuzz target for FUZZ_SECONDS each (clang's libFuzzer with ASan + UBSan).
+FUZZ_SECONDS ?= 60
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DRK_BUILD_TESTS=OFF -DRK_BUILD_FUZZ=ON -DRK_SANITIZE=address,undefined >/dev/null
+	@cmake --build build-fuzz -j$(JOBS) -- --no-print-directory
+	@bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-bench build-asan build-tsan
+	rm -rf build build-bench build-asan build-tsan build-fuzz

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs. Idempotent, and silent when all are present.
+# `install-deps.sh fuzz` adds what the fuzz targets need.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,9 @@ packages=(
     nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [[ "${1:-}" == "fuzz" ]]; then
+    packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

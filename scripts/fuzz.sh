@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a bounded time, each with its own corpus folder.
+set -euo pipefail
+dir=${1:-build-fuzz}
+seconds=${2:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+status=0
+for f in "$dir"/fuzz/*_fuzz; do
+    [[ -x "$f" ]] || continue
+    name=$(basename "$f")
+    corpus="$dir/corpus/$name"
+    mkdir -p "$corpus"
+    seeds="$root/fuzz/seeds/${name%_fuzz}"
+    echo "== $name for ${seconds}s"
+    args=("$corpus")
+    [[ -d "$seeds" ]] && args+=("$seeds")
+    log="$dir/$name.log"
+    if "$f" -max_total_time="$seconds" -print_final_stats=1 "${args[@]}" >"$log" 2>&1; then
+        grep -E '^stat::(number_of_executed_units|new_units_added|peak_rss_mb)' "$log" || true
+    else
+        cat "$log"
+        status=1
+    fi
+done
+exit $status
