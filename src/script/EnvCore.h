@@ -19,7 +19,6 @@ struct EnvCore : std::enable_shared_from_this<EnvCore> {
     int cacheRef = LUA_NOREF;         // weak-valued table: object key -> userdata
     int tracebackRef = LUA_NOREF;     // message handler used by every protected call
     std::vector<int> metatableRefs;   // per registered class, by ClassInfo::index
-    std::vector<int> classTableRefs;  // the global table of each class, by ClassInfo::index
     int listMetatableRef = LUA_NOREF;
     int closureMetatableRef = LUA_NOREF;
 

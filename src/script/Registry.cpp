@@ -569,7 +569,6 @@ void Registry::Install(lua_State* L) const {
     EnvCore* core = EnvCore::From(L);
     core->registry = this;
     core->metatableRefs.assign(m_classes.size(), LUA_NOREF);
-    core->classTableRefs.assign(m_classes.size(), LUA_NOREF);
 
     lua_newtable(L);  // weak-valued cache: one userdata per object
     lua_createtable(L, 0, 1);
@@ -679,8 +678,6 @@ void Registry::Install(lua_State* L) const {
         lua_pushstring(L, cls->name.c_str());
         lua_setfield(L, -2, "__name");
         lua_setmetatable(L, -2);
-        lua_pushvalue(L, -1);
-        core->classTableRefs[static_cast<size_t>(cls->index)] = luaL_ref(L, LUA_REGISTRYINDEX);
         lua_setglobal(L, cls->name.c_str());
     }
 

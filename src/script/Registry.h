@@ -187,8 +187,6 @@ struct CallableStore {
 
 }  // namespace detail
 
-using InvokeFn = int (*)(lua_State* L, const Overload& ov, int argBase);
-
 class Registry;
 
 template <class T>
