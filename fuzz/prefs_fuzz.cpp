@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fs::path dir = [] {
         rk::engine::Log::SetStderr(false);
-        fs::path d = fs::temp_directory_path() / ("reelkit-prefs-fuzz-" + std::to_string(::getpid()));
+        fs::path d =
+            fs::temp_directory_path() / ("reelkit-prefs-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(d);
         return d;
     }();

@@ -48,7 +48,9 @@ Runs the game in DIR (the package data folder) with DIR (the writable data folde
 )";
 
 volatile std::sig_atomic_t g_interrupted = 0;
-void OnSignal(int) { g_interrupted = 1; }
+void OnSignal(int) {
+    g_interrupted = 1;
+}
 
 struct Args {
     std::string package, data, appData, log, exec, dumpApi, input;
@@ -84,18 +86,30 @@ Args Parse(int argc, char** argv) {
         }
         if (i + 1 >= argc) Fail("missing value after " + flag);
         std::string v = argv[++i];
-        if (flag == "--package") a.package = v;
-        else if (flag == "--data") a.data = v;
-        else if (flag == "--app-data") a.appData = v;
-        else if (flag == "--log") a.log = v;
-        else if (flag == "--exec") a.exec = v;
-        else if (flag == "--dump-api") a.dumpApi = v;
-        else if (flag == "--input") a.input = v;
-        else if (flag == "--frames") a.frames = static_cast<long long>(ParseNumber(flag, v, true));
-        else if (flag == "--seconds") a.seconds = ParseNumber(flag, v, true);
-        else if (flag == "--fixed-dt") a.fixedDt = ParseNumber(flag, v, true);
-        else if (flag == "--fps") a.fps = ParseNumber(flag, v, false);
-        else Fail("unknown option " + flag);
+        if (flag == "--package")
+            a.package = v;
+        else if (flag == "--data")
+            a.data = v;
+        else if (flag == "--app-data")
+            a.appData = v;
+        else if (flag == "--log")
+            a.log = v;
+        else if (flag == "--exec")
+            a.exec = v;
+        else if (flag == "--dump-api")
+            a.dumpApi = v;
+        else if (flag == "--input")
+            a.input = v;
+        else if (flag == "--frames")
+            a.frames = static_cast<long long>(ParseNumber(flag, v, true));
+        else if (flag == "--seconds")
+            a.seconds = ParseNumber(flag, v, true);
+        else if (flag == "--fixed-dt")
+            a.fixedDt = ParseNumber(flag, v, true);
+        else if (flag == "--fps")
+            a.fps = ParseNumber(flag, v, false);
+        else
+            Fail("unknown option " + flag);
     }
     if (!a.dumpApi.empty()) return a;
     if (a.package.empty()) Fail("--package DIR is required");
@@ -126,12 +140,14 @@ std::optional<std::string> ReadText(const std::string& path) {
 int Run(const Args& args) {
     std::error_code ec;
     if (!fs::is_directory(args.package, ec)) {
-        std::fprintf(stderr, "reelhost: package data folder %s does not exist\n", args.package.c_str());
+        std::fprintf(stderr, "reelhost: package data folder %s does not exist\n",
+                     args.package.c_str());
         return 2;
     }
     fs::create_directories(args.data, ec);
     if (ec) {
-        std::fprintf(stderr, "reelhost: cannot create %s: %s\n", args.data.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "reelhost: cannot create %s: %s\n", args.data.c_str(),
+                     ec.message().c_str());
         return 2;
     }
     if (!args.log.empty() && !Log::SetFile(args.log)) {
@@ -165,8 +181,10 @@ int Run(const Args& args) {
     rk::engine::Settings::Load(args.package);
     if (auto level = rk::engine::Settings::Get("logLevel")) {
         static const std::pair<const char*, rk::engine::LogLevel> kLevels[] = {
-            {"info", rk::engine::LogLevel::Info},     {"warning", rk::engine::LogLevel::Warning},
-            {"error", rk::engine::LogLevel::Error},   {"assert", rk::engine::LogLevel::Assert},
+            {"info", rk::engine::LogLevel::Info},
+            {"warning", rk::engine::LogLevel::Warning},
+            {"error", rk::engine::LogLevel::Error},
+            {"assert", rk::engine::LogLevel::Assert},
             {"exception", rk::engine::LogLevel::Exception}};
         bool known = false;
         for (auto& [name, value] : kLevels) {
@@ -175,7 +193,9 @@ int Run(const Args& args) {
                 known = true;
             }
         }
-        if (!known) Log::Error("unknown logLevel setting '" + *level + "' (info, warning, error, assert, exception)");
+        if (!known)
+            Log::Error("unknown logLevel setting '" + *level +
+                       "' (info, warning, error, assert, exception)");
     }
 
     rk::engine::Engine::Options options;
@@ -197,9 +217,8 @@ int Run(const Args& args) {
     std::signal(SIGTERM, OnSignal);
 
     using Clock = std::chrono::steady_clock;
-    auto frameBudget = args.fps > 0 && !args.fixedDt
-                           ? std::chrono::duration<double>(1.0 / args.fps)
-                           : std::chrono::duration<double>(0);
+    auto frameBudget = args.fps > 0 && !args.fixedDt ? std::chrono::duration<double>(1.0 / args.fps)
+                                                     : std::chrono::duration<double>(0);
     int exitCode = 0;
     long long frames = 0;
     bool execDone = !execCode;
@@ -220,7 +239,8 @@ int Run(const Args& args) {
             try {
                 env->DoString(*execCode, "@" + args.exec);
             } catch (const rk::script::ScriptError& e) {
-                Log::Write(rk::engine::LogLevel::Error, std::string("reelhost: ") + e.what(), e.Traceback());
+                Log::Write(rk::engine::LogLevel::Error, std::string("reelhost: ") + e.what(),
+                           e.Traceback());
                 exitCode = 1;
                 break;
             }

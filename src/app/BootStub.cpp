@@ -32,6 +32,8 @@ script::LuaEnv* CurrentScriptEnv() {
     return boot ? boot->Env() : nullptr;
 }
 
-engine::Component* AttachStartup(engine::SceneObject* root) { return root->AddComponent<BootStub>(); }
+engine::Component* AttachStartup(engine::SceneObject* root) {
+    return root->AddComponent<BootStub>();
+}
 
 }  // namespace rk

@@ -5,7 +5,7 @@
 namespace rk {
 
 script::Registry& ScriptRegistry() {
-    static script::Registry& reg = [] () -> script::Registry& {
+    static script::Registry& reg = []() -> script::Registry& {
         script::Registry& r = script::Registry::Global();
         script::RegisterEngineSurface(r);
         RegisterPaths(r);

@@ -53,10 +53,14 @@ void RegisterPaths(script::Registry& reg) {
         .Constant("zipDirectorySub", std::string(P::zipDirectorySub))
         .Constant("save_sound_path_name", std::string(P::save_sound_path_name))
         .Constant("download_unpackLuaName", std::string(P::download_unpackLuaName))
-        .Static("UpdatePersistentDataUnpackLuaPath", &P::UpdatePersistentDataUnpackLuaPath, {"AppVersion"})
-        .Static("GetPersistentDataUnpackLuaPath", [] { return P::GetPersistentDataUnpackLuaPath(); })
-        .Static("UpdatePersistentDataNeedPackLuaPath", &P::UpdatePersistentDataNeedPackLuaPath, {"AppVersion"})
-        .Static("GetPersistentDataNeedPackLuaPath", [] { return P::GetPersistentDataNeedPackLuaPath(); })
+        .Static("UpdatePersistentDataUnpackLuaPath", &P::UpdatePersistentDataUnpackLuaPath,
+                {"AppVersion"})
+        .Static("GetPersistentDataUnpackLuaPath",
+                [] { return P::GetPersistentDataUnpackLuaPath(); })
+        .Static("UpdatePersistentDataNeedPackLuaPath", &P::UpdatePersistentDataNeedPackLuaPath,
+                {"AppVersion"})
+        .Static("GetPersistentDataNeedPackLuaPath",
+                [] { return P::GetPersistentDataNeedPackLuaPath(); })
         .StaticProperty("UnPackFonderPath", &P::UnPackFonderPath)
         .StaticProperty("GetRootDataPath", &P::GetRootDataPath);
 

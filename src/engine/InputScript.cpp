@@ -39,7 +39,8 @@ InputScript InputScript::Parse(std::string_view text) {
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         ++lineNo;
-        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        if (size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
         auto w = Words(line);
         if (w.empty()) continue;
         auto fail = [&](const std::string& why) {
@@ -56,7 +57,8 @@ InputScript InputScript::Parse(std::string_view text) {
             e.kind = ev == "key-down" ? Kind::KeyDown : Kind::KeyUp;
             e.key = *key;
         } else if (ev == "pointer") {
-            if (w.size() != 4 || !ParseNumber(w[2], e.position.x) || !ParseNumber(w[3], e.position.y))
+            if (w.size() != 4 || !ParseNumber(w[2], e.position.x) ||
+                !ParseNumber(w[3], e.position.y))
                 fail("pointer takes two numbers, x and y");
             e.kind = Kind::Pointer;
         } else if (ev == "button") {
@@ -79,11 +81,21 @@ void InputScript::QueueFor(long long frame, Input& input) {
         const Event& e = m_events[m_next++];
         if (e.frame < frame) continue;  // a frame that was skipped: too late to apply
         switch (e.kind) {
-            case Kind::KeyDown: input.QueueKeyDown(e.key); break;
-            case Kind::KeyUp: input.QueueKeyUp(e.key); break;
-            case Kind::Pointer: input.QueuePointer(e.position); break;
-            case Kind::ButtonDown: input.QueuePointerButton(e.button, true); break;
-            case Kind::ButtonUp: input.QueuePointerButton(e.button, false); break;
+            case Kind::KeyDown:
+                input.QueueKeyDown(e.key);
+                break;
+            case Kind::KeyUp:
+                input.QueueKeyUp(e.key);
+                break;
+            case Kind::Pointer:
+                input.QueuePointer(e.position);
+                break;
+            case Kind::ButtonDown:
+                input.QueuePointerButton(e.button, true);
+                break;
+            case Kind::ButtonUp:
+                input.QueuePointerButton(e.button, false);
+                break;
         }
     }
 }

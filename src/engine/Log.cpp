@@ -40,11 +40,16 @@ void WriteLine(FILE* out, std::string_view level, std::string_view message,
 
 std::string_view LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
-        case LogLevel::Assert: return "assert";
-        case LogLevel::Exception: return "exception";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+        case LogLevel::Assert:
+            return "assert";
+        case LogLevel::Exception:
+            return "exception";
     }
     return "log";
 }
@@ -73,8 +78,12 @@ void Write(LogLevel level, std::string_view message, std::string_view stackTrace
     for (auto& h : handlers) (*h)(message, stackTrace, level);
 }
 
-void SetMinLevel(LogLevel level) { State().minLevel = level; }
-LogLevel MinLevel() { return State().minLevel; }
+void SetMinLevel(LogLevel level) {
+    State().minLevel = level;
+}
+LogLevel MinLevel() {
+    return State().minLevel;
+}
 
 bool SetFile(const std::string& path) {
     LogState& s = State();

@@ -13,15 +13,26 @@ enum class LogLevel : int { Info = 0, Warning = 1, Error = 2, Assert = 3, Except
 std::string_view LogLevelName(LogLevel level);
 
 // message, stack trace (may be empty), level
-using LogHandler = std::function<void(std::string_view message, std::string_view stackTrace, LogLevel level)>;
+using LogHandler =
+    std::function<void(std::string_view message, std::string_view stackTrace, LogLevel level)>;
 
 namespace Log {
 void Write(LogLevel level, std::string_view message, std::string_view stackTrace = {});
-inline void Info(std::string_view m) { Write(LogLevel::Info, m); }
-inline void Warning(std::string_view m) { Write(LogLevel::Warning, m); }
-inline void Error(std::string_view m) { Write(LogLevel::Error, m); }
-inline void Assert(std::string_view m) { Write(LogLevel::Assert, m); }
-inline void Exception(std::string_view m) { Write(LogLevel::Exception, m); }
+inline void Info(std::string_view m) {
+    Write(LogLevel::Info, m);
+}
+inline void Warning(std::string_view m) {
+    Write(LogLevel::Warning, m);
+}
+inline void Error(std::string_view m) {
+    Write(LogLevel::Error, m);
+}
+inline void Assert(std::string_view m) {
+    Write(LogLevel::Assert, m);
+}
+inline void Exception(std::string_view m) {
+    Write(LogLevel::Exception, m);
+}
 
 // Lines below this level are not written to stderr / file (subscribers still hear every event).
 void SetMinLevel(LogLevel level);

@@ -41,6 +41,8 @@ void ObjectTable::Remove(ObjectId id) {
     --g_live;
 }
 
-size_t ObjectTable::LiveCount() { return g_live; }
+size_t ObjectTable::LiveCount() {
+    return g_live;
+}
 
 }  // namespace rk::engine

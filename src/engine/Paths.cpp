@@ -9,7 +9,11 @@ Paths& Storage() {
 }
 }  // namespace
 
-const Paths& CurrentPaths() { return Storage(); }
-void SetCurrentPaths(Paths paths) { Storage() = std::move(paths); }
+const Paths& CurrentPaths() {
+    return Storage();
+}
+void SetCurrentPaths(Paths paths) {
+    Storage() = std::move(paths);
+}
 
 }  // namespace rk::engine

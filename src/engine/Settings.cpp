@@ -18,7 +18,9 @@ std::map<std::string, std::string>& Values() {
 }
 }  // namespace
 
-void Settings::Clear() { Values().clear(); }
+void Settings::Clear() {
+    Values().clear();
+}
 
 void Settings::Load(const std::string& packageDataPath) {
     Clear();
@@ -31,11 +33,17 @@ void Settings::Load(const std::string& packageDataPath) {
         return;
     }
     for (auto& [key, value] : doc.items()) {
-        if (value.is_string()) Values()[key] = value.get<std::string>();
-        else if (value.is_boolean()) Values()[key] = value.get<bool>() ? "true" : "false";
-        else if (value.is_number_integer()) Values()[key] = std::to_string(value.get<long long>());
-        else if (value.is_number()) Values()[key] = value.dump();
-        else Log::Error("setting '" + key + "' in " + path + " is not a text, number or boolean; ignored");
+        if (value.is_string())
+            Values()[key] = value.get<std::string>();
+        else if (value.is_boolean())
+            Values()[key] = value.get<bool>() ? "true" : "false";
+        else if (value.is_number_integer())
+            Values()[key] = std::to_string(value.get<long long>());
+        else if (value.is_number())
+            Values()[key] = value.dump();
+        else
+            Log::Error("setting '" + key + "' in " + path +
+                       " is not a text, number or boolean; ignored");
     }
 }
 

@@ -11,8 +11,9 @@ namespace {
 
 bool IsKeyword(const std::string& s) {
     static const std::set<std::string> kKeywords = {
-        "and", "break", "do", "else", "elseif", "end", "false", "for", "function", "goto", "if",
-        "in", "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"};
+        "and",      "break",  "do",   "else", "elseif", "end",  "false", "for",
+        "function", "goto",   "if",   "in",   "local",  "nil",  "not",   "or",
+        "repeat",   "return", "then", "true", "until",  "while"};
     return kKeywords.count(s) > 0;
 }
 
@@ -83,8 +84,10 @@ std::string Registry::DumpAnnotations() const {
     for (auto& e : m_enums) {
         out << "---@enum " << e->name << "\n" << e->name << " = {\n";
         for (auto& [name, value] : e->values) {
-            if (IsIdentifier(name)) out << "    " << name << " = " << value << ",\n";
-            else out << "    [\"" << name << "\"] = " << value << ",\n";
+            if (IsIdentifier(name))
+                out << "    " << name << " = " << value << ",\n";
+            else
+                out << "    [\"" << name << "\"] = " << value << ",\n";
         }
         out << "}\n\n";
     }
@@ -101,20 +104,22 @@ std::string Registry::DumpAnnotations() const {
             out << "---@field " << m->name << " " << Returns(g) << "\n";
         }
         if (cls.constructor) {
-            for (auto& ov : cls.constructor->overloads) out << "---@overload " << FunType(ov, "") << "\n";
+            for (auto& ov : cls.constructor->overloads)
+                out << "---@overload " << FunType(ov, "") << "\n";
         }
         out << cls.name << " = {}\n\n";
 
         for (auto& m : cls.members) {
             if ((m->kind == MemberKind::StaticGetter) && IsIdentifier(m->name)) {
                 bool writable = cls.Find(m->name, MemberKind::StaticSetter) != nullptr;
-                out << "---@type " << Returns(m->overloads.front()) << (writable ? "" : " (read-only)")
-                    << "\n"
+                out << "---@type " << Returns(m->overloads.front())
+                    << (writable ? "" : " (read-only)") << "\n"
                     << cls.name << "." << m->name << " = nil\n\n";
             }
         }
         for (auto& m : cls.members) {
-            if (m->kind == MemberKind::Static && m->name != "__call") WriteFunction(out, cls, *m, false);
+            if (m->kind == MemberKind::Static && m->name != "__call")
+                WriteFunction(out, cls, *m, false);
             if (m->kind == MemberKind::Method) WriteFunction(out, cls, *m, true);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
-// Typed callbacks that scripts (or C++) provide. A Callback made from a Lua function holds a counted
-// reference to it; one made from C++ holds the callable. Empty (from nil) means disabled: calling
-// it does nothing. Always called on the main thread.
+// Typed callbacks that scripts (or C++) provide. A Callback made from a Lua function holds a
+// counted reference to it; one made from C++ holds the callable. Empty (from nil) means disabled:
+// calling it does nothing. Always called on the main thread.
 //   operator()  unguarded: a Lua error comes back as a ScriptError exception.
 //   Guarded()   guarded: a failure is logged at error level with message and traceback.
 #include <lua.hpp>
@@ -99,8 +99,8 @@ private:
             try {
                 out.emplace(Traits<detail::Bare<R>>::Get(L, -1));
             } catch (const ArgTypeError& e) {
-                bad = std::string("callback returned ") + lua_typename(L, lua_type(L, -1)) +
-                      ", " + e.expected + " expected";
+                bad = std::string("callback returned ") + lua_typename(L, lua_type(L, -1)) + ", " +
+                      e.expected + " expected";
             }
             lua_settop(L, handler - 1);
             if (!out) throw ScriptError(bad);

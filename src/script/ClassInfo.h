@@ -38,7 +38,15 @@ struct Overload {
 
 struct BoxHeader;
 
-enum class MemberKind : uint8_t { Method, Static, Getter, Setter, StaticGetter, StaticSetter, Meta };
+enum class MemberKind : uint8_t {
+    Method,
+    Static,
+    Getter,
+    Setter,
+    StaticGetter,
+    StaticSetter,
+    Meta
+};
 
 struct MemberInfo {
     std::string name;

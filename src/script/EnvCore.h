@@ -16,9 +16,9 @@ struct EnvCore : std::enable_shared_from_this<EnvCore> {
     lua_State* L = nullptr;  // null once disposed
     const Registry* registry = nullptr;
     std::thread::id mainThread;
-    int cacheRef = LUA_NOREF;         // weak-valued table: object key -> userdata
-    int tracebackRef = LUA_NOREF;     // message handler used by every protected call
-    std::vector<int> metatableRefs;   // per registered class, by ClassInfo::index
+    int cacheRef = LUA_NOREF;        // weak-valued table: object key -> userdata
+    int tracebackRef = LUA_NOREF;    // message handler used by every protected call
+    std::vector<int> metatableRefs;  // per registered class, by ClassInfo::index
     int listMetatableRef = LUA_NOREF;
     int closureMetatableRef = LUA_NOREF;
 

@@ -32,7 +32,9 @@ LuaEnv::LuaEnv(const Registry& registry) : m_core(std::make_shared<EnvCore>()) {
     registry.Install(L);
 }
 
-LuaEnv::~LuaEnv() { Dispose(); }
+LuaEnv::~LuaEnv() {
+    Dispose();
+}
 
 void LuaEnv::DoString(std::string_view code, std::string_view chunkName) {
     lua_State* L = State();
@@ -55,7 +57,9 @@ bool LuaEnv::SafeDoString(std::string_view code, std::string_view chunkName,
     return RunGuarded(label, [&] { DoString(code, chunkName); });
 }
 
-void LuaEnv::AddLoader(Loader loader) { m_loaders.push_back(std::move(loader)); }
+void LuaEnv::AddLoader(Loader loader) {
+    m_loaders.push_back(std::move(loader));
+}
 
 int LuaEnv::Searcher(lua_State* L) {
     auto* env = static_cast<LuaEnv*>(lua_touserdata(L, lua_upvalueindex(1)));

@@ -58,6 +58,8 @@ lua_State* LuaRef::State() const {
     return core ? core->L : nullptr;
 }
 
-int LuaRef::Type() const { return IsAlive() ? m_holder->type : LUA_TNONE; }
+int LuaRef::Type() const {
+    return IsAlive() ? m_holder->type : LUA_TNONE;
+}
 
 }  // namespace rk::script

@@ -71,10 +71,13 @@ namespace {
 const char* KindWord(MemberKind k) {
     switch (k) {
         case MemberKind::Getter:
-        case MemberKind::StaticGetter: return "reading";
+        case MemberKind::StaticGetter:
+            return "reading";
         case MemberKind::Setter:
-        case MemberKind::StaticSetter: return "setting";
-        default: return "calling";
+        case MemberKind::StaticSetter:
+            return "setting";
+        default:
+            return "calling";
     }
 }
 
@@ -105,9 +108,12 @@ std::string FormatArgError(lua_State* L, const MemberInfo& m, const ArgTypeError
                " '" + m.qualifiedName + "'" + (isSelf ? "" : " with it as an argument") + ")";
     }
     std::string what;
-    if (isSelf) what = "self";
-    else if (m.kind == MemberKind::Setter || m.kind == MemberKind::StaticSetter) what = "value";
-    else what = "argument #" + std::to_string(e.index - argBase + 1);
+    if (isSelf)
+        what = "self";
+    else if (m.kind == MemberKind::Setter || m.kind == MemberKind::StaticSetter)
+        what = "value";
+    else
+        what = "argument #" + std::to_string(e.index - argBase + 1);
     std::string s = "bad " + what + " " + (what == "value" ? "for '" : "to '") + m.qualifiedName +
                     "' (" + e.expected + " expected, got " + detail::TypeNameAt(L, e.index);
     if (!e.detail.empty()) s += "; " + e.detail;
@@ -119,9 +125,9 @@ const Overload* Choose(lua_State* L, const MemberInfo& m, int argBase, int count
     if (m.overloads.size() == 1) {
         const Overload& ov = m.overloads[0];
         if (count >= ov.minArgs && count <= ov.maxArgs) return &ov;
-        std::string expected = ov.minArgs == ov.maxArgs
-                                   ? std::to_string(ov.minArgs)
-                                   : std::to_string(ov.minArgs) + " to " + std::to_string(ov.maxArgs);
+        std::string expected = ov.minArgs == ov.maxArgs ? std::to_string(ov.minArgs)
+                                                        : std::to_string(ov.minArgs) + " to " +
+                                                              std::to_string(ov.maxArgs);
         err = "wrong number of arguments to '" + m.qualifiedName + "': expected " + expected +
               ", got " + std::to_string(count) + " " + GivenTypes(L, argBase, count);
         if (m.kind == MemberKind::Method && count == ov.maxArgs + 1)
@@ -232,7 +238,9 @@ int SetMember(lua_State* L) {
 }
 
 // __index of class tables: static getters. Upvalue: getters.
-int ClassIndex(lua_State* L) { return ReadThroughGetter(L, lua_upvalueindex(1)); }
+int ClassIndex(lua_State* L) {
+    return ReadThroughGetter(L, lua_upvalueindex(1));
+}
 
 int NoConstructor(lua_State* L) {
     return luaL_error(L, "'%s' cannot be constructed from scripts",

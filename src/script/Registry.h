@@ -9,8 +9,8 @@
 //       .Property("interval", &Timer::Interval, &Timer::SetInterval)
 //       .Static("Now", &Timer::Now);
 //
-// Overloads: registering a name twice adds an overload, chosen by argument count, then by Lua types.
-// Trailing std::optional parameters may be left out by the caller.
+// Overloads: registering a name twice adds an overload, chosen by argument count, then by Lua
+// types. Trailing std::optional parameters may be left out by the caller.
 #include <lua.hpp>
 
 #include <functional>
@@ -83,7 +83,8 @@ struct Count<std::tuple<A...>> {
     template <size_t... I>
     static bool MatchEach(lua_State* L, int first, int count, std::index_sequence<I...>) {
         (void)L, (void)first, (void)count;
-        return ((static_cast<int>(I) >= count || Arg<A>::Is(L, first + static_cast<int>(I))) && ...);
+        return ((static_cast<int>(I) >= count || Arg<A>::Is(L, first + static_cast<int>(I))) &&
+                ...);
     }
     static std::vector<std::string (*)()> Names() { return {&Arg<A>::LuaName...}; }
 };
@@ -93,8 +94,10 @@ decltype(auto) SelfAt(lua_State* L, int index);
 
 template <class R>
 std::vector<std::string (*)()> ResultNames() {
-    if constexpr (std::is_void_v<R>) return {};
-    else return Result<R>::Names();
+    if constexpr (std::is_void_v<R>)
+        return {};
+    else
+        return Result<R>::Names();
 }
 
 template <class R, class Call>
@@ -114,9 +117,11 @@ int InvokeFree(lua_State* L, const Overload& ov, int argBase) {
     auto& f = *static_cast<F*>(ov.data);
     return [&]<class... A>(std::tuple<A...>*) {
         return [&]<size_t... I>(std::index_sequence<I...>) {
-            return CallAndPush<typename Sig::Ret>(
-                L, [&]() -> decltype(auto) { return f(Arg<A>::Get(L, argBase + static_cast<int>(I))...); });
-        }(std::index_sequence_for<A...>{});
+            return CallAndPush<typename Sig::Ret>(L, [&]() -> decltype(auto) {
+                return f(Arg<A>::Get(L, argBase + static_cast<int>(I))...);
+            });
+        }
+        (std::index_sequence_for<A...>{});
     }(static_cast<typename Sig::Args*>(nullptr));
 }
 
@@ -131,7 +136,8 @@ int InvokeMember(lua_State* L, const Overload& ov, int argBase) {
             return CallAndPush<typename Sig::Ret>(L, [&]() -> decltype(auto) {
                 return (self.*f)(Arg<A>::Get(L, argBase + static_cast<int>(I))...);
             });
-        }(std::index_sequence_for<A...>{});
+        }
+        (std::index_sequence_for<A...>{});
     }(static_cast<typename Sig::Args*>(nullptr));
 }
 
@@ -151,7 +157,8 @@ int InvokeSelfCallable(lua_State* L, const Overload& ov, int argBase) {
                     return f(self, Arg<A>::Get(L, argBase + static_cast<int>(I))...);
                 }
             });
-        }(std::index_sequence_for<A...>{});
+        }
+        (std::index_sequence_for<A...>{});
     }(static_cast<typename Sig::Args*>(nullptr));
 }
 
@@ -207,7 +214,8 @@ public:
     ClassBuilder& Ctor(std::vector<std::string> names = {}) {
         if constexpr (std::is_copy_constructible_v<T>) {
             if (m_cls.kind == ObjectKind::Value)
-                return Constructor([](A... args) { return T(std::move(args)...); }, std::move(names));
+                return Constructor([](A... args) { return T(std::move(args)...); },
+                                   std::move(names));
         }
         return Constructor([](A... args) { return std::make_shared<T>(std::move(args)...); },
                            std::move(names));
@@ -231,8 +239,9 @@ public:
     ClassBuilder& StaticProperty(const std::string& name, G getter, S setter);
     template <class V>
     ClassBuilder& StaticField(const std::string& name, V* variable) {
-        return StaticProperty(name, [variable]() -> V { return *variable; },
-                              [variable](V v) { *variable = std::move(v); });
+        return StaticProperty(
+            name, [variable]() -> V { return *variable; },
+            [variable](V v) { *variable = std::move(v); });
     }
     template <class V>
     ClassBuilder& Constant(const std::string& name, V value) {
@@ -322,7 +331,9 @@ template <class T>
 decltype(auto) SelfAt(lua_State* L, int index) {
     if constexpr (std::is_base_of_v<engine::Object, T>) {
         T* p = Traits<T*>::Get(L, index);
-        if (!p) Mismatch(index, Traits<T*>::LuaName().c_str(), "self is nil (call it as obj:Member(...))");
+        if (!p)
+            Mismatch(index, Traits<T*>::LuaName().c_str(),
+                     "self is nil (call it as obj:Member(...))");
         return static_cast<T&>(*p);
     } else {
         BoxHeader* h = ToBox(L, index);
@@ -361,7 +372,8 @@ void ClassBuilder<T>::AddMethodLike(MemberInfo& m, F f, std::vector<std::string>
         using Sig = detail::FnSig<std::decay_t<F>>;
         ov.data = m_reg.Store().Keep(std::move(f));
         ov.invoke = &detail::InvokeSelfCallable<F>;
-        detail::Describe<typename Sig::Ret, typename detail::DropFirst<typename Sig::Args>::Type>(ov);
+        detail::Describe<typename Sig::Ret, typename detail::DropFirst<typename Sig::Args>::Type>(
+            ov);
     }
     if (exactArgs) ov.minArgs = ov.maxArgs;
     ov.paramNames = std::move(names);
@@ -379,14 +391,16 @@ ClassBuilder<T>& ClassBuilder<T>::Constructor(F factory, std::vector<std::string
 
 template <class T>
 template <class F>
-ClassBuilder<T>& ClassBuilder<T>::Static(const std::string& name, F f, std::vector<std::string> names) {
+ClassBuilder<T>& ClassBuilder<T>::Static(const std::string& name, F f,
+                                         std::vector<std::string> names) {
     AddFree(m_cls.Member(name, MemberKind::Static), std::move(f), std::move(names));
     return *this;
 }
 
 template <class T>
 template <class F>
-ClassBuilder<T>& ClassBuilder<T>::Method(const std::string& name, F f, std::vector<std::string> names) {
+ClassBuilder<T>& ClassBuilder<T>::Method(const std::string& name, F f,
+                                         std::vector<std::string> names) {
     AddMethodLike(m_cls.Member(name, MemberKind::Method), std::move(f), std::move(names), false);
     return *this;
 }

@@ -24,8 +24,12 @@ public:
             std::abort();
         }
     }
-    void Disarm() { m_armed = false; }
-    void Expect(int delta) { m_delta = delta; }
+    void Disarm() {
+        m_armed = false;
+    }
+    void Expect(int delta) {
+        m_delta = delta;
+    }
 
 private:
     lua_State* m_L;

@@ -64,7 +64,8 @@ namespace detail {
 template <class T>
 const ClassInfo* ClassOf() {
     const ClassInfo* c = ClassSlot<std::remove_cv_t<T>>::info;
-    if (!c) throw std::logic_error(std::string("type not registered for scripts: ") + typeid(T).name());
+    if (!c)
+        throw std::logic_error(std::string("type not registered for scripts: ") + typeid(T).name());
     return c;
 }
 
@@ -198,8 +199,10 @@ struct Traits<std::string_view> {
 template <>
 struct Traits<const char*> {
     static void Push(lua_State* L, const char* v) {
-        if (v) lua_pushstring(L, v);
-        else lua_pushnil(L);
+        if (v)
+            lua_pushstring(L, v);
+        else
+            lua_pushnil(L);
     }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
     static const char* Get(lua_State* L, int i) {
@@ -244,8 +247,10 @@ struct Traits<std::span<const uint8_t>> {
 template <class T>
 struct Traits<std::optional<T>> {
     static void Push(lua_State* L, const std::optional<T>& v) {
-        if (v) Traits<T>::Push(L, *v);
-        else lua_pushnil(L);
+        if (v)
+            Traits<T>::Push(L, *v);
+        else
+            lua_pushnil(L);
     }
     static bool Is(lua_State* L, int i) { return lua_isnoneornil(L, i) || Traits<T>::Is(L, i); }
     static std::optional<T> Get(lua_State* L, int i) {
@@ -326,9 +331,9 @@ struct Traits<std::vector<T>, std::enable_if_t<!std::is_same_v<T, uint8_t>>> {
                 out.push_back(Traits<T>::Get(L, -1));
             } catch (const ArgTypeError& e) {
                 lua_pop(L, 1);
-                throw ArgTypeError{abs, "table (sequence)",
-                                   "element " + std::to_string(k) + " is not " +
-                                       std::string(e.expected)};
+                throw ArgTypeError{
+                    abs, "table (sequence)",
+                    "element " + std::to_string(k) + " is not " + std::string(e.expected)};
             }
             lua_pop(L, 1);
         }
@@ -509,8 +514,8 @@ struct Arg {
     using B = detail::Bare<P>;
     static constexpr bool kOptional = false;
     static decltype(auto) Get(lua_State* L, int i) {
-        if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> &&
-                      std::is_class_v<B>) {
+        if constexpr (std::is_lvalue_reference_v<P> &&
+                      !std::is_const_v<std::remove_reference_t<P>> && std::is_class_v<B>) {
             // A mutable reference to an object: never null.
             B* p = Traits<B*>::Get(L, i);
             if (!p) detail::Mismatch(i, Traits<B*>::LuaName().c_str(), "got nil");
@@ -520,16 +525,16 @@ struct Arg {
         }
     }
     static bool Is(lua_State* L, int i) {
-        if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> &&
-                      std::is_class_v<B>) {
+        if constexpr (std::is_lvalue_reference_v<P> &&
+                      !std::is_const_v<std::remove_reference_t<P>> && std::is_class_v<B>) {
             return !lua_isnoneornil(L, i) && Traits<B*>::Is(L, i);
         } else {
             return Traits<B>::Is(L, i);
         }
     }
     static std::string LuaName() {
-        if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> &&
-                      std::is_class_v<B>) {
+        if constexpr (std::is_lvalue_reference_v<P> &&
+                      !std::is_const_v<std::remove_reference_t<P>> && std::is_class_v<B>) {
             return Traits<B*>::LuaName();
         } else {
             return Traits<B>::LuaName();
@@ -576,7 +581,9 @@ struct Result<std::tuple<Ts...>> {
         std::apply([L](auto&&... e) { (Traits<detail::Bare<decltype(e)>>::Push(L, e), ...); }, v);
         return sizeof...(Ts);
     }
-    static std::vector<std::string (*)()> Names() { return {&Traits<detail::Bare<Ts>>::LuaName...}; }
+    static std::vector<std::string (*)()> Names() {
+        return {&Traits<detail::Bare<Ts>>::LuaName...};
+    }
 };
 
 }  // namespace rk::script

@@ -76,15 +76,19 @@ Registry& FixtureRegistry() {
             .Ctor<float, float>({"x", "y"})
             .Field("x", &Vec2::x)
             .Field("y", &Vec2::y)
-            .Meta("__add", [](const Vec2& a, const Vec2& b) { return Vec2{a.x + b.x, a.y + b.y}; })
+            .Meta("__add",
+                  [](const Vec2& a, const Vec2& b) {
+                      return Vec2{a.x + b.x, a.y + b.y};
+                  })
             .Meta("__eq", [](const Vec2& a, const Vec2& b) { return a.x == b.x && a.y == b.y; });
         r->Class<Counter>("Counter", ObjectKind::Plain)
             .Ctor<>()
             .Ctor<double>({"start"})
             .Method("Add", &Counter::Add, {"a", "b"})
-            .Method("Describe", static_cast<std::string (Counter::*)(int) const>(&Counter::Describe))
             .Method("Describe",
-                    static_cast<std::string (Counter::*)(const std::string&) const>(&Counter::Describe))
+                    static_cast<std::string (Counter::*)(int) const>(&Counter::Describe))
+            .Method("Describe", static_cast<std::string (Counter::*)(const std::string&) const>(
+                                    &Counter::Describe))
             .Method("Describe",
                     static_cast<std::string (Counter::*)(int, int) const>(&Counter::Describe))
             .Method("Fire", &Counter::Fire)
@@ -94,28 +98,32 @@ Registry& FixtureRegistry() {
             .Field("onFire", &Counter::onFire)
             .Static("Twice", [](int64_t v) { return v * 2; })
             .Static("Echo", [](std::vector<uint8_t> bytes) { return bytes; })
-            .Static("Range", [](int n) {
-                std::vector<int> out;
-                for (int i = 0; i < n; ++i) out.push_back(i * 10);
-                return out;
-            })
-            .Static("Sum", [](const std::vector<int>& v) {
-                int s = 0;
-                for (int x : v) s += x;
-                return s;
-            })
-            .Static("Maybe", [](std::optional<int> v) -> std::optional<std::string> {
-                if (!v) return std::nullopt;
-                return std::to_string(*v);
-            })
+            .Static("Range",
+                    [](int n) {
+                        std::vector<int> out;
+                        for (int i = 0; i < n; ++i) out.push_back(i * 10);
+                        return out;
+                    })
+            .Static("Sum",
+                    [](const std::vector<int>& v) {
+                        int s = 0;
+                        for (int x : v) s += x;
+                        return s;
+                    })
+            .Static("Maybe",
+                    [](std::optional<int> v) -> std::optional<std::string> {
+                        if (!v) return std::nullopt;
+                        return std::to_string(*v);
+                    })
             .Static("Opt", [](int a, std::optional<int> b) { return a + b.value_or(100); })
             .Static("ModeOf", [](Mode m) { return static_cast<int>(m); })
             .Static("Throw", []() -> int { throw std::runtime_error("disk on fire"); })
             .Static("Call", [](OnCallBackStringReturnString cb) { return cb("a", "b", "c"); })
-            .Static("Shared", [] {
-                static auto shared = std::make_shared<Counter>(7);
-                return shared;
-            })
+            .Static("Shared",
+                    [] {
+                        static auto shared = std::make_shared<Counter>(7);
+                        return shared;
+                    })
             .StaticField("alive", &Counter::alive)
             .Constant("Version", std::string("1.2"));
         r->Class<Animal>("Animal", ObjectKind::Plain)
@@ -186,8 +194,9 @@ TEST_F(BindingTest, SafeDoStringLogsLabelMessageAndTrace) {
     ASSERT_EQ(log.Lines().size(), 1u);
     const auto& line = log.Lines()[0];
     EXPECT_EQ(line.level, engine::LogLevel::Error);
-    EXPECT_EQ(line.message.rfind("LuaException : [string \"chunk\"]:1: bad thing\n stack traceback:", 0),
-              0u)
+    EXPECT_EQ(
+        line.message.rfind("LuaException : [string \"chunk\"]:1: bad thing\n stack traceback:", 0),
+        0u)
         << line.message;
     EXPECT_TRUE(env->SafeDoString("x = 1"));
 }
@@ -277,7 +286,8 @@ TEST(ApiDump, AnnotationsDescribeTheSurfaceAndParseAsLua) {
                         "function Counter:Add(a, b) end"),
               std::string::npos)
         << dump;
-    EXPECT_NE(dump.find("---@overload fun(self: Counter, arg1: string): string"), std::string::npos);
+    EXPECT_NE(dump.find("---@overload fun(self: Counter, arg1: string): string"),
+              std::string::npos);
     EXPECT_NE(dump.find("---@enum Mode\nMode = {\n    Queue = 1,"), std::string::npos);
     EXPECT_NE(dump.find("---@field value number"), std::string::npos);
     lua_State* L = luaL_newstate();

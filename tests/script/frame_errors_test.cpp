@@ -72,7 +72,9 @@ TEST(EngineCallbacks, ObjectsReachScriptsAsHandlesOfTheirOwnClass) {
     OnCallBackTransform onTransform = env.GetFunction<void(engine::Transform*)>("OnTransform");
     onObject("loaded", reel);  // passed as a plain object, seen as a SceneObject
     onTransform(reel->transform());
-    env.DoString("assert(table.concat(seen, ',') == 'loaded=Reel,transform of Reel', table.concat(seen, ','))");
+    env.DoString(
+        "assert(table.concat(seen, ',') == 'loaded=Reel,transform of Reel', table.concat(seen, "
+        "','))");
     EXPECT_EQ(lua_gettop(env.State()), 0);
 }
 

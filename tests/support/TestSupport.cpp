@@ -13,8 +13,8 @@ TempDir::TempDir() {
     static std::atomic<int> counter{0};
     std::random_device rd;
     m_path = std::filesystem::temp_directory_path() /
-             ("reelkit-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-              "-" + std::to_string(rd() % 100000));
+             ("reelkit-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
+              std::to_string(rd() % 100000));
     std::filesystem::create_directories(m_path);
 }
 

@@ -20,19 +20,24 @@ void RegisterEngineScene(Registry& reg) {
 
     reg.Class<SceneObject>("SceneObject", ObjectKind::Handle)
         .Base<engine::Object>()
-        .Constructor([](std::optional<std::string> name) {
-            return SceneObject::Create(name.value_or("SceneObject"));
-        }, {"name"})
-        .Property("name", [](const SceneObject& o) { return o.Name(); },
-                  [](SceneObject& o, std::string n) { o.SetName(std::move(n)); })
+        .Constructor(
+            [](std::optional<std::string> name) {
+                return SceneObject::Create(name.value_or("SceneObject"));
+            },
+            {"name"})
+        .Property(
+            "name", [](const SceneObject& o) { return o.Name(); },
+            [](SceneObject& o, std::string n) { o.SetName(std::move(n)); })
         .Property("activeSelf", &SceneObject::ActiveSelf)
         .Property("activeInHierarchy", &SceneObject::ActiveInHierarchy)
         .Property("layer", &SceneObject::Layer, &SceneObject::SetLayer)
         .Property("transform", &SceneObject::transform)
         .Method("SetActive", &SceneObject::SetActive, {"value"})
-        .Method("GetComponent", [](SceneObject& o, std::string_view type) { return o.GetComponent(type); },
+        .Method("GetComponent",
+                [](SceneObject& o, std::string_view type) { return o.GetComponent(type); },
                 {"type"})
-        .Method("AddComponent", [](SceneObject& o, std::string_view type) { return o.AddComponent(type); },
+        .Method("AddComponent",
+                [](SceneObject& o, std::string_view type) { return o.AddComponent(type); },
                 {"type"})
         .Static("Find", [](std::string_view name) { return SceneObject::Find(name); }, {"name"})
         .Static("Instantiate",
@@ -47,11 +52,25 @@ void RegisterEngineScene(Registry& reg) {
                     return SceneObject::Instantiate(*original);
                 },
                 {"original"})
-        .Static("Destroy", [](SceneObject* o) { if (o) engine::Destroy(o); }, {"obj"})
-        .Static("Destroy", [](Component* c) { if (c) engine::Destroy(c); }, {"obj"})
-        .Static("DestroyImmediate", [](SceneObject* o) { if (o) engine::DestroyImmediate(o); },
+        .Static("Destroy",
+                [](SceneObject* o) {
+                    if (o) engine::Destroy(o);
+                },
                 {"obj"})
-        .Static("DontDestroyOnLoad", [](SceneObject* o) { if (o) engine::DontDestroyOnLoad(o); },
+        .Static("Destroy",
+                [](Component* c) {
+                    if (c) engine::Destroy(c);
+                },
+                {"obj"})
+        .Static("DestroyImmediate",
+                [](SceneObject* o) {
+                    if (o) engine::DestroyImmediate(o);
+                },
+                {"obj"})
+        .Static("DontDestroyOnLoad",
+                [](SceneObject* o) {
+                    if (o) engine::DontDestroyOnLoad(o);
+                },
                 {"obj"});
 
     reg.Class<Component>("Component", ObjectKind::Handle)
@@ -60,9 +79,10 @@ void RegisterEngineScene(Registry& reg) {
         .Property("transform", &Component::transform)
         .Property("enabled", &Component::Enabled, &Component::SetEnabled)
         .Property("isActiveAndEnabled", &Component::IsActiveAndEnabled)
-        .Method("GetComponent",
-                [](Component& c, std::string_view type) { return c.sceneObject()->GetComponent(type); },
-                {"type"});
+        .Method(
+            "GetComponent",
+            [](Component& c, std::string_view type) { return c.sceneObject()->GetComponent(type); },
+            {"type"});
 
     reg.Class<Transform>("Transform", ObjectKind::Handle)
         .Base<Component>()

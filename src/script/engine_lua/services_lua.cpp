@@ -15,9 +15,15 @@ using engine::KeyCode;
 using engine::Prefs;
 
 namespace {
-engine::Clock& TheClock() { return Engine::Current().GetClock(); }
-engine::Input& TheInput() { return Engine::Current().GetInput(); }
-engine::Screen& TheScreen() { return Engine::Current().GetScreen(); }
+engine::Clock& TheClock() {
+    return Engine::Current().GetClock();
+}
+engine::Input& TheInput() {
+    return Engine::Current().GetInput();
+}
+engine::Screen& TheScreen() {
+    return Engine::Current().GetScreen();
+}
 }  // namespace
 
 void RegisterEngineServices(Registry& reg) {
@@ -28,10 +34,12 @@ void RegisterEngineServices(Registry& reg) {
         .StaticProperty("unscaledDeltaTime", [] { return TheClock().UnscaledDeltaTime(); })
         .StaticProperty("frameCount", [] { return TheClock().FrameCount(); })
         .StaticProperty("realtimeSinceStartup", [] { return TheClock().RealtimeSinceStartup(); })
-        .StaticProperty("timeScale", [] { return TheClock().TimeScale(); },
-                        [](double s) { TheClock().SetTimeScale(s); })
-        .StaticProperty("fixedDeltaTime", [] { return TheClock().FixedDeltaTime(); },
-                        [](double s) { TheClock().SetFixedDeltaTime(s); });
+        .StaticProperty(
+            "timeScale", [] { return TheClock().TimeScale(); },
+            [](double s) { TheClock().SetTimeScale(s); })
+        .StaticProperty(
+            "fixedDeltaTime", [] { return TheClock().FixedDeltaTime(); },
+            [](double s) { TheClock().SetFixedDeltaTime(s); });
 
     auto keys = reg.Enum("KeyCode");
     for (const engine::KeyName& k : engine::KeyNames())
@@ -44,14 +52,16 @@ void RegisterEngineServices(Registry& reg) {
         .Static("GetMouseButton", [](int b) { return TheInput().GetMouseButton(b); }, {"button"})
         .Static("GetMouseButtonDown", [](int b) { return TheInput().GetMouseButtonDown(b); },
                 {"button"})
-        .Static("GetMouseButtonUp", [](int b) { return TheInput().GetMouseButtonUp(b); }, {"button"})
+        .Static("GetMouseButtonUp", [](int b) { return TheInput().GetMouseButtonUp(b); },
+                {"button"})
         .StaticProperty("mousePosition", [] { return TheInput().MousePosition(); })
         .StaticProperty("anyKey", [] { return TheInput().AnyKey(); })
         .StaticProperty("anyKeyDown", [] { return TheInput().AnyKeyDown(); });
 
     reg.Enum("ScreenOrientation")
         .Value("Portrait", static_cast<int>(engine::ScreenOrientation::Portrait))
-        .Value("PortraitUpsideDown", static_cast<int>(engine::ScreenOrientation::PortraitUpsideDown))
+        .Value("PortraitUpsideDown",
+               static_cast<int>(engine::ScreenOrientation::PortraitUpsideDown))
         .Value("LandscapeLeft", static_cast<int>(engine::ScreenOrientation::LandscapeLeft))
         .Value("LandscapeRight", static_cast<int>(engine::ScreenOrientation::LandscapeRight));
     reg.StaticClass("Screen")
@@ -59,8 +69,9 @@ void RegisterEngineServices(Registry& reg) {
         .StaticProperty("height", [] { return TheScreen().Height(); })
         .StaticProperty("dpi", [] { return TheScreen().Dpi(); })
         .StaticProperty("safeArea", [] { return TheScreen().SafeArea(); })
-        .StaticProperty("orientation", [] { return TheScreen().Orientation(); },
-                        [](engine::ScreenOrientation o) { TheScreen().SetOrientation(o); });
+        .StaticProperty(
+            "orientation", [] { return TheScreen().Orientation(); },
+            [](engine::ScreenOrientation o) { TheScreen().SetOrientation(o); });
 
     reg.StaticClass("Prefs")
         .Static("SetInt", &Prefs::SetInt, {"key", "value"})
@@ -89,7 +100,8 @@ void RegisterEngineServices(Registry& reg) {
         .StaticProperty("appDataPath", [] { return engine::CurrentPaths().appDataPath; })
         .StaticProperty("packageDataPath", [] { return engine::CurrentPaths().packageDataPath; })
         .StaticProperty("writableDataPath", [] { return engine::CurrentPaths().writableDataPath; })
-        .Static("Quit", [](std::optional<int> code) { Engine::Current().RequestQuit(code.value_or(0)); },
+        .Static("Quit",
+                [](std::optional<int> code) { Engine::Current().RequestQuit(code.value_or(0)); },
                 {"code"});
 }
 

@@ -111,7 +111,8 @@ void RegisterEngineValues(Registry& reg) {
         .StaticProperty("black", [] { return Color::Black(); })
         .StaticProperty("clear", [] { return Color::Clear(); })
         .Meta("__eq", [](Color a, Color b) { return a == b; })
-        .Meta("__tostring", [](Color c) { return Fmt("RGBA(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a); });
+        .Meta("__tostring",
+              [](Color c) { return Fmt("RGBA(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a); });
 
     reg.Class<Rect>("Rect", ObjectKind::Value)
         .Ctor<>()
