@@ -3,17 +3,11 @@
 #include <cmath>
 
 #include "engine/Math.h"
+#include "vector_expect.h"
 
 namespace rk::engine {
 namespace {
 
-constexpr float kEps = 1e-4f;
-
-void ExpectNear(Vector3 a, Vector3 b, float eps = kEps) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 TEST(Math, VectorBasics) {
     Vector3 a{1, 2, 3}, b{4, 5, 6};

@@ -1,16 +1,10 @@
 #include "engine/ComponentRegistry.h"
 #include "engine_fixture.h"
+#include "vector_expect.h"
 
 namespace rk::engine::test {
 namespace {
 
-constexpr float kEps = 1e-4f;
-
-void ExpectNear(Vector3 a, Vector3 b, float eps = kEps) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 class Widget : public Component {
     RK_COMPONENT(Widget)
