@@ -13,15 +13,7 @@ void ReportCallException(const Component* component, std::string_view call) {
     std::string where = component ? std::string(component->TypeName()) : std::string("engine");
     where += '.';
     where += call;
-    try {
-        throw;
-    } catch (const TracedError& e) {
-        Log::Write(LogLevel::Error, "Exception in " + where + ": " + e.what(), e.Trace());
-    } catch (const std::exception& e) {
-        Log::Error("Exception in " + where + ": " + e.what());
-    } catch (...) {
-        Log::Error("Exception in " + where + ": unknown exception");
-    }
+    LogCurrentException("Exception in " + where);
 }
 
 Transform* Component::transform() const {

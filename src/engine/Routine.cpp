@@ -16,12 +16,8 @@ void ReportRoutineException(const Component* owner, std::exception_ptr e) {
     std::string where = owner ? std::string(owner->TypeName()) : std::string("engine");
     try {
         std::rethrow_exception(e);
-    } catch (const TracedError& ex) {
-        Log::Write(LogLevel::Error, "Exception in routine of " + where + ": " + ex.what(), ex.Trace());
-    } catch (const std::exception& ex) {
-        Log::Error("Exception in routine of " + where + ": " + ex.what());
     } catch (...) {
-        Log::Error("Exception in routine of " + where + ": unknown exception");
+        LogCurrentException("Exception in routine of " + where);
     }
 }
 }  // namespace

@@ -16,4 +16,8 @@ private:
     std::string m_trace;
 };
 
+// Logs the exception being handled (call it inside a catch block) at error level as
+// "prefix: message", with the trace of a TracedError on the following lines.
+void LogCurrentException(const std::string& prefix);
+
 }  // namespace rk::engine

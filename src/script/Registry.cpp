@@ -292,6 +292,27 @@ void PushNameTable(lua_State* L, const std::map<std::string, const MemberInfo*>&
     }
 }
 
+// The __newindex closure over setters and getters (SetMember's upvalues).
+void PushSetMember(lua_State* L, const std::map<std::string, const MemberInfo*>& setters,
+                   const std::map<std::string, const MemberInfo*>& getters, const std::string& cls,
+                   bool allowNew) {
+    PushNameTable(L, setters);
+    PushNameTable(L, getters);
+    lua_pushstring(L, cls.c_str());
+    lua_pushboolean(L, allowNew);
+    lua_pushcclosure(L, &SetMember, 4);
+}
+
+// A table of name -> closure calling the member with its arguments from argBase.
+void PushClosureTable(lua_State* L, const std::map<std::string, const MemberInfo*>& members,
+                      int argBase) {
+    lua_createtable(L, 0, static_cast<int>(members.size()));
+    for (auto& [name, m] : members) {
+        PushMemberClosure(L, m, argBase);
+        lua_setfield(L, -2, name.c_str());
+    }
+}
+
 // ---- bound lists ----
 
 ListBox* ToList(lua_State* L, int index) {
@@ -622,11 +643,7 @@ void Registry::Install(lua_State* L) const {
         auto metas = Collect(cls, MemberKind::Meta);
 
         lua_createtable(L, 0, 8);
-        lua_createtable(L, 0, static_cast<int>(methods.size()));
-        for (auto& [name, m] : methods) {
-            PushMemberClosure(L, m, 2);
-            lua_setfield(L, -2, name.c_str());
-        }
+        PushClosureTable(L, methods, 2);
         if (getters.empty()) {
             lua_setfield(L, -2, "__index");  // plain table: the fastest method lookup
         } else {
@@ -634,11 +651,7 @@ void Registry::Install(lua_State* L) const {
             lua_pushcclosure(L, &InstanceIndex, 2);
             lua_setfield(L, -2, "__index");
         }
-        PushNameTable(L, setters);
-        PushNameTable(L, getters);
-        lua_pushstring(L, cls->name.c_str());
-        lua_pushboolean(L, 0);
-        lua_pushcclosure(L, &SetMember, 4);
+        PushSetMember(L, setters, getters, cls->name, false);
         lua_setfield(L, -2, "__newindex");
         lua_pushcfunction(L, &BoxGc);
         lua_setfield(L, -2, "__gc");
@@ -661,20 +674,12 @@ void Registry::Install(lua_State* L) const {
         auto sgetters = Collect(cls, MemberKind::StaticGetter);
         auto ssetters = Collect(cls, MemberKind::StaticSetter);
 
-        lua_createtable(L, 0, static_cast<int>(statics.size()));
-        for (auto& [name, m] : statics) {
-            PushMemberClosure(L, m, 1);
-            lua_setfield(L, -2, name.c_str());
-        }
+        PushClosureTable(L, statics, 1);
         lua_createtable(L, 0, 4);
         PushNameTable(L, sgetters);
         lua_pushcclosure(L, &ClassIndex, 1);
         lua_setfield(L, -2, "__index");
-        PushNameTable(L, ssetters);
-        PushNameTable(L, sgetters);
-        lua_pushstring(L, cls->name.c_str());
-        lua_pushboolean(L, 1);
-        lua_pushcclosure(L, &SetMember, 4);
+        PushSetMember(L, ssetters, sgetters, cls->name, true);
         lua_setfield(L, -2, "__newindex");
         if (cls->constructor) {
             PushMemberClosure(L, cls->constructor, 2);

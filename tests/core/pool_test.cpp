@@ -6,15 +6,12 @@
 
 #include "core/ObjectPool.h"
 #include "core/Singleton.h"
+#include "core/pool_record.h"
 
 namespace rk {
 namespace {
 
-struct Record {
-    Record() { ++constructed; }
-    int value = 0;
-    static inline std::atomic<int> constructed{0};
-};
+using test::Record;
 
 class ObjectPoolTest : public ::testing::Test {
 protected:

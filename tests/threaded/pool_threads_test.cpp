@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "core/ObjectPool.h"
+#include "core/pool_record.h"
 
 namespace rk {
 namespace {
 
-struct Record {
-    Record() { ++constructed; }
-    int value = 0;
-    static inline std::atomic<int> constructed{0};
-};
+using test::Record;
 
 TEST(ObjectPoolThreads, WorkerReturnsWhileMainTakesWithoutLosingOrDuplicating) {
     constexpr int kInitial = 16;
