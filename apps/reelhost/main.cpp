@@ -11,7 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "app/BootStub.h"
+#include "app/AppLaunch.h"
+#include "app/LuaManager.h"
 #include "app/ScriptSurface.h"
 #include "engine/Engine.h"
 #include "engine/InputScript.h"

@@ -10,6 +10,9 @@ script::Registry& ScriptRegistry() {
         script::RegisterEngineSurface(r);
         RegisterPaths(r);
         RegisterLuaHelper(r);
+        RegisterStartup(r);
+        RegisterPackages(r);
+        RegisterSdkManager(r);
         return r;
     }();
     return reg;

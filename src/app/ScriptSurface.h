@@ -11,5 +11,8 @@ script::Registry& ScriptRegistry();
 // One line per unit; a new unit adds its Register function here.
 void RegisterPaths(script::Registry& reg);
 void RegisterLuaHelper(script::Registry& reg);
+void RegisterStartup(script::Registry& reg);
+void RegisterPackages(script::Registry& reg);
+void RegisterSdkManager(script::Registry& reg);
 
 }  // namespace rk

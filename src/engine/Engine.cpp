@@ -5,6 +5,7 @@
 
 #include "engine/ComponentRegistry.h"
 #include "engine/Log.h"
+#include "engine/sdk/SdkBackend.h"
 
 namespace rk::engine {
 
@@ -27,6 +28,7 @@ Engine::Engine(Options options)
 
 Engine::~Engine() {
     Shutdown();
+    Sdk::Reset();
     g_engine = nullptr;
 }
 
@@ -99,6 +101,7 @@ void Engine::Frame() {
     m_clock.Advance();
     m_routines.SetNow(m_clock.FrameCount(), m_clock.Time());
     RunHooks(FramePhase::FrameStart);
+    Sdk::Pump();
     // 2
     m_input.ApplyQueued();
     RunHooks(FramePhase::PointerDispatch);

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's own script surface: SceneObject, Component, Transform, RectTransform, the value
-// types, Time, Input, Screen, Prefs, Debug and Host.
+// types, Time, Input, Screen, Prefs, Debug and Host, and the SDK's result types.
 #include "script/Registry.h"
 
 namespace rk::script {
@@ -9,5 +9,6 @@ void RegisterEngineSurface(Registry& reg);
 void RegisterEngineValues(Registry& reg);
 void RegisterEngineScene(Registry& reg);
 void RegisterEngineServices(Registry& reg);
+void RegisterEngineSdk(Registry& reg);
 
 }  // namespace rk::script

@@ -109,6 +109,7 @@ void RegisterEngineSurface(Registry& reg) {
     RegisterEngineValues(reg);
     RegisterEngineScene(reg);
     RegisterEngineServices(reg);
+    RegisterEngineSdk(reg);
 }
 
 }  // namespace rk::script

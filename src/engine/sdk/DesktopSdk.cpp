@@ -1,0 +1,114 @@
+#include "engine/sdk/DesktopSdk.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/Log.h"
+
+namespace rk::engine {
+
+namespace {
+
+DesktopSdkBackend::Scripted ParseAnswer(const std::string& request, const nlohmann::json& j) {
+    if (!j.is_object())
+        throw std::runtime_error("'" + request + "': an answer must be an object");
+    DesktopSdkBackend::Scripted s;
+    if (j.contains("error")) {
+        const auto& e = j["error"];
+        if (!e.is_number_integer())
+            throw std::runtime_error("'" + request + "': \"error\" must be an integer code");
+        s.answer.ok = false;
+        s.answer.errorCode = e.get<int64_t>();
+        if (j.contains("message")) {
+            if (!j["message"].is_string())
+                throw std::runtime_error("'" + request + "': \"message\" must be a text");
+            s.answer.errorMessage = j["message"].get<std::string>();
+        }
+    } else if (j.contains("value")) {
+        s.answer.value = j["value"];
+    }
+    if (j.contains("delayFrames")) {
+        if (!j["delayFrames"].is_number_integer() || j["delayFrames"].get<int>() < 0)
+            throw std::runtime_error("'" + request + "': \"delayFrames\" must be a whole number >= 0");
+        s.delayFrames = j["delayFrames"].get<int>();
+    }
+    if (j.contains("delaySeconds")) {
+        if (!j["delaySeconds"].is_number() || j["delaySeconds"].get<double>() < 0)
+            throw std::runtime_error("'" + request + "': \"delaySeconds\" must be a number >= 0");
+        s.delaySeconds = j["delaySeconds"].get<double>();
+        if (!j.contains("delayFrames")) s.delayFrames = 1;
+    }
+    for (auto& [key, _] : j.items()) {
+        if (key != "error" && key != "message" && key != "value" && key != "delayFrames" &&
+            key != "delaySeconds")
+            throw std::runtime_error("'" + request + "': unknown member \"" + key + "\"");
+    }
+    return s;
+}
+
+}  // namespace
+
+std::unique_ptr<DesktopSdkBackend> DesktopSdkBackend::FromText(const std::string& text) {
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(std::string("not valid JSON: ") + e.what());
+    }
+    if (!root.is_object()) throw std::runtime_error("the scenario must be a JSON object");
+    auto backend = std::make_unique<DesktopSdkBackend>();
+    for (auto& [request, answers] : root.items()) {
+        if (request.find('.') == std::string::npos)
+            throw std::runtime_error("'" + request + "': a request is named \"Service.method\"");
+        std::vector<Scripted> list;
+        if (answers.is_array()) {
+            if (answers.empty())
+                throw std::runtime_error("'" + request + "': an empty list of answers");
+            for (auto& a : answers) list.push_back(ParseAnswer(request, a));
+        } else {
+            list.push_back(ParseAnswer(request, answers));
+        }
+        backend->m_script[request] = std::move(list);
+    }
+    return backend;
+}
+
+std::unique_ptr<DesktopSdkBackend> DesktopSdkBackend::FromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::make_unique<DesktopSdkBackend>();
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        auto backend = FromText(text.str());
+        Log::Info("sdk: desktop answers from " + path);
+        return backend;
+    } catch (const std::exception& e) {
+        Log::Error("sdk: ignoring " + path + ": " + e.what());
+        return std::make_unique<DesktopSdkBackend>();
+    }
+}
+
+DesktopSdkBackend::Scripted DesktopSdkBackend::DefaultAnswer(const std::string& request) {
+    Scripted s;
+    // The splash ends at once; everything else succeeds with no value.
+    if (request == "QSLottieSplash.showLottieSplash") s.answer.value = "SplashSuccess";
+    return s;
+}
+
+void DesktopSdkBackend::Request(const std::string& request, const nlohmann::json& args,
+                                SdkReply reply) {
+    m_calls.push_back(request);
+    Scripted s;
+    auto it = m_script.find(request);
+    if (it == m_script.end()) {
+        s = DefaultAnswer(request);
+    } else {
+        size_t& used = m_used[request];
+        s = it->second[std::min(used, it->second.size() - 1)];
+        ++used;
+    }
+    Sdk::Deliver(std::move(reply), s.answer, s.delayFrames, s.delaySeconds);
+}
+
+}  // namespace rk::engine

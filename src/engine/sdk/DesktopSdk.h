@@ -1,0 +1,42 @@
+#pragma once
+// The desktop stand-in for the platform SDK: answers every request from a scenario file, so a
+// game runs end to end on a desktop or a build machine. Format: docs/sdk-scenario.md.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/sdk/SdkBackend.h"
+
+namespace rk::engine {
+
+class DesktopSdkBackend : public SdkBackend {
+public:
+    struct Scripted {
+        SdkAnswer answer;
+        int delayFrames = 1;
+        double delaySeconds = 0;
+    };
+
+    DesktopSdkBackend() = default;
+    // Reads the scenario file; a missing file means defaults only, a damaged one is reported at
+    // error level and ignored.
+    static std::unique_ptr<DesktopSdkBackend> FromFile(const std::string& path);
+    // Parses a scenario text; throws std::runtime_error naming what is wrong.
+    static std::unique_ptr<DesktopSdkBackend> FromText(const std::string& text);
+
+    void Request(const std::string& request, const nlohmann::json& args, SdkReply reply) override;
+
+    // Requests seen so far, in order (what a test or a curious user can inspect).
+    const std::vector<std::string>& Calls() const { return m_calls; }
+
+    // The answer given to a request without a scripted one.
+    static Scripted DefaultAnswer(const std::string& request);
+
+private:
+    // A list of answers per request: the n-th call takes the n-th, the last one repeats.
+    std::map<std::string, std::vector<Scripted>> m_script;
+    std::map<std::string, size_t> m_used;
+    std::vector<std::string> m_calls;
+};
+
+}  // namespace rk::engine

@@ -1,0 +1,38 @@
+#include "sdk/SDKManager.h"
+
+#include "engine/Log.h"
+
+namespace rk {
+
+void SDKManager::Init() {
+    engine::QSSdk::Instance().SetDelegate(this);
+    engine::QSSdk::Instance().setGameLanguage(engine::QSLanguage::English);
+}
+
+void SDKManager::OnInstall(script::OnCallBackBoolString callBack) {
+    engine::Log::Info("xxx tarnwick sdk OnInstall");
+    OnInstallCallBack = std::move(callBack);
+    engine::QSSdk::Instance().Install();
+}
+
+void SDKManager::OnSdkInstallSuccess(const std::string& config) {
+    engine::Log::Info("xxx OnSdkInstallSuccess");
+    auto cb = std::move(OnInstallCallBack);
+    OnInstallCallBack = nullptr;
+    if (cb) cb(true, config);
+}
+
+void SDKManager::OnSdkInstallError(const engine::QSError& error) {
+    engine::Log::Error("xxx OnSdkInstallError  error: " + std::to_string(error.GetErrorCode()) + ".");
+    auto cb = std::move(OnInstallCallBack);
+    OnInstallCallBack = nullptr;
+    if (cb) cb(false, std::to_string(error.GetErrorCode()));
+}
+
+void SDKManager::OnDestroy() {
+    if (engine::QSSdk::Instance().Delegate() == this) engine::QSSdk::Instance().SetDelegate(nullptr);
+    OnInstallCallBack = nullptr;
+    if (ms_Instance == this) ms_Instance = nullptr;
+}
+
+}  // namespace rk
