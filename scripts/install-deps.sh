@@ -7,6 +7,8 @@ packages=(
     build-essential cmake pkg-config ccache
     liblua5.4-dev lua5.4
     nlohmann-json3-dev
+    libssl-dev
+    libmcrypt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [[ "${1:-}" == "fuzz" ]]; then

@@ -13,6 +13,7 @@ script::Registry& ScriptRegistry() {
         RegisterStartup(r);
         RegisterPackages(r);
         RegisterSdkManager(r);
+        RegisterAES(r);
         return r;
     }();
     return reg;

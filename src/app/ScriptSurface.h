@@ -14,5 +14,6 @@ void RegisterLuaHelper(script::Registry& reg);
 void RegisterStartup(script::Registry& reg);
 void RegisterPackages(script::Registry& reg);
 void RegisterSdkManager(script::Registry& reg);
+void RegisterAES(script::Registry& reg);
 
 }  // namespace rk

@@ -1,0 +1,203 @@
+#include "app/Rijndael256.h"
+
+#include <cstring>
+
+namespace rk {
+
+namespace {
+
+// State and round keys are 8 column words; byte r of a column (row r) sits at bits 8r..8r+7,
+// which is the byte order of the block in memory read little-endian.
+constexpr uint8_t Xtime(uint8_t x) {
+    return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1b : 0));
+}
+
+constexpr uint8_t Mul(uint8_t a, uint8_t b) {
+    uint8_t r = 0;
+    while (b) {
+        if (b & 1) r ^= a;
+        a = Xtime(a);
+        b >>= 1;
+    }
+    return r;
+}
+
+struct Tables {
+    uint8_t sbox[256];
+    uint8_t inv[256];
+    uint32_t te[4][256];
+    uint32_t td[4][256];
+};
+
+constexpr uint32_t Rotl(uint32_t v, int n) {
+    return (v << n) | (v >> (32 - n));
+}
+
+constexpr Tables MakeTables() {
+    Tables t{};
+    for (int x = 0; x < 256; ++x) {
+        // Multiplicative inverse by search (x^254 would do too); 0 maps to 0.
+        uint8_t invx = 0;
+        for (int y = 1; y < 256 && x; ++y)
+            if (Mul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
+                invx = static_cast<uint8_t>(y);
+                break;
+            }
+        uint8_t s = invx;
+        uint8_t r = invx;
+        for (int i = 0; i < 4; ++i) {
+            r = static_cast<uint8_t>((r << 1) | (r >> 7));
+            s ^= r;
+        }
+        s ^= 0x63;
+        t.sbox[x] = s;
+        t.inv[s] = static_cast<uint8_t>(x);
+    }
+    for (int x = 0; x < 256; ++x) {
+        uint8_t s = t.sbox[x];
+        uint32_t e =
+            uint32_t(Mul(s, 2)) | uint32_t(s) << 8 | uint32_t(s) << 16 | uint32_t(Mul(s, 3)) << 24;
+        uint8_t i = t.inv[x];
+        uint32_t d = uint32_t(Mul(i, 14)) | uint32_t(Mul(i, 9)) << 8 | uint32_t(Mul(i, 13)) << 16 |
+                     uint32_t(Mul(i, 11)) << 24;
+        for (int k = 0; k < 4; ++k) {
+            t.te[k][x] = k ? Rotl(e, 8 * k) : e;
+            t.td[k][x] = k ? Rotl(d, 8 * k) : d;
+        }
+    }
+    return t;
+}
+
+constexpr Tables kT = MakeTables();
+
+inline uint32_t Load(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void Store(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+inline uint8_t B(uint32_t w, int r) {
+    return uint8_t(w >> (8 * r));
+}
+
+constexpr int kWords = 8;
+
+uint32_t SubWord(uint32_t w) {
+    return uint32_t(kT.sbox[B(w, 0)]) | uint32_t(kT.sbox[B(w, 1)]) << 8 |
+           uint32_t(kT.sbox[B(w, 2)]) << 16 | uint32_t(kT.sbox[B(w, 3)]) << 24;
+}
+
+uint32_t InvMixColumn(uint32_t w) {
+    // td includes the inverse S-box, so feed it S(x) to get InvMixColumns alone.
+    return kT.td[0][kT.sbox[B(w, 0)]] ^ kT.td[1][kT.sbox[B(w, 1)]] ^ kT.td[2][kT.sbox[B(w, 2)]] ^
+           kT.td[3][kT.sbox[B(w, 3)]];
+}
+
+// Row r of output column j comes from column j + shift[r] (ShiftRows of an 8-column block).
+constexpr int kShift[4] = {0, 1, 3, 4};
+
+void PortableEncrypt(const uint32_t* rk, const uint8_t* in, uint8_t* out) {
+    uint32_t s[kWords], t[kWords];
+    for (int j = 0; j < kWords; ++j) s[j] = Load(in + 4 * j) ^ rk[j];
+    for (int round = 1; round < Rijndael256::kRounds; ++round) {
+        const uint32_t* k = rk + round * kWords;
+        for (int j = 0; j < kWords; ++j)
+            t[j] = kT.te[0][B(s[j], 0)] ^ kT.te[1][B(s[(j + kShift[1]) & 7], 1)] ^
+                   kT.te[2][B(s[(j + kShift[2]) & 7], 2)] ^ kT.te[3][B(s[(j + kShift[3]) & 7], 3)] ^
+                   k[j];
+        std::memcpy(s, t, sizeof s);
+    }
+    const uint32_t* k = rk + Rijndael256::kRounds * kWords;
+    for (int j = 0; j < kWords; ++j) {
+        uint32_t v = uint32_t(kT.sbox[B(s[j], 0)]) |
+                     uint32_t(kT.sbox[B(s[(j + kShift[1]) & 7], 1)]) << 8 |
+                     uint32_t(kT.sbox[B(s[(j + kShift[2]) & 7], 2)]) << 16 |
+                     uint32_t(kT.sbox[B(s[(j + kShift[3]) & 7], 3)]) << 24;
+        Store(out + 4 * j, v ^ k[j]);
+    }
+}
+
+void PortableDecrypt(const uint32_t* dk, const uint8_t* in, uint8_t* out) {
+    uint32_t s[kWords], t[kWords];
+    for (int j = 0; j < kWords; ++j) s[j] = Load(in + 4 * j) ^ dk[j];
+    for (int round = 1; round < Rijndael256::kRounds; ++round) {
+        const uint32_t* k = dk + round * kWords;
+        for (int j = 0; j < kWords; ++j)
+            t[j] = kT.td[0][B(s[j], 0)] ^ kT.td[1][B(s[(j - kShift[1]) & 7], 1)] ^
+                   kT.td[2][B(s[(j - kShift[2]) & 7], 2)] ^ kT.td[3][B(s[(j - kShift[3]) & 7], 3)] ^
+                   k[j];
+        std::memcpy(s, t, sizeof s);
+    }
+    const uint32_t* k = dk + Rijndael256::kRounds * kWords;
+    for (int j = 0; j < kWords; ++j) {
+        uint32_t v = uint32_t(kT.inv[B(s[j], 0)]) |
+                     uint32_t(kT.inv[B(s[(j - kShift[1]) & 7], 1)]) << 8 |
+                     uint32_t(kT.inv[B(s[(j - kShift[2]) & 7], 2)]) << 16 |
+                     uint32_t(kT.inv[B(s[(j - kShift[3]) & 7], 3)]) << 24;
+        Store(out + 4 * j, v ^ k[j]);
+    }
+}
+
+void ToWords(const uint8_t* bytes, uint32_t* words, size_t n) {
+    for (size_t i = 0; i < n; ++i) words[i] = Load(bytes + 4 * i);
+}
+
+constexpr size_t kScheduleWords = (Rijndael256::kRounds + 1) * kWords;
+
+}  // namespace
+
+Rijndael256::Rijndael256(std::span<const uint8_t, kKeySize> key) {
+    uint32_t w[kScheduleWords];
+    for (int i = 0; i < kWords; ++i) w[i] = Load(key.data() + 4 * i);
+    uint8_t rcon = 1;
+    for (size_t i = kWords; i < kScheduleWords; ++i) {
+        uint32_t temp = w[i - 1];
+        if (i % kWords == 0) {
+            temp = SubWord((temp >> 8) | (temp << 24)) ^ rcon;
+            rcon = Xtime(rcon);
+        } else if (i % kWords == 4) {
+            temp = SubWord(temp);
+        }
+        w[i] = w[i - kWords] ^ temp;
+    }
+    for (size_t i = 0; i < kScheduleWords; ++i) Store(m_keys.enc.data() + 4 * i, w[i]);
+    for (int round = 0; round <= kRounds; ++round) {
+        const uint32_t* src = w + (kRounds - round) * kWords;
+        for (int j = 0; j < kWords; ++j) {
+            uint32_t v = (round == 0 || round == kRounds) ? src[j] : InvMixColumn(src[j]);
+            Store(m_keys.dec.data() + (round * kWords + j) * 4, v);
+        }
+    }
+}
+
+bool Rijndael256::HardwareAvailable() {
+    static const bool has = detail::HwSupported();
+    return has;
+}
+
+void Rijndael256::EncryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks, Impl impl) const {
+    if (impl != Impl::Portable && HardwareAvailable()) {
+        detail::HwEncryptBlocks(m_keys, in, out, blocks);
+        return;
+    }
+    uint32_t rk[kScheduleWords];
+    ToWords(m_keys.enc.data(), rk, kScheduleWords);
+    for (size_t b = 0; b < blocks; ++b)
+        PortableEncrypt(rk, in + b * kBlockSize, out + b * kBlockSize);
+}
+
+void Rijndael256::DecryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks, Impl impl) const {
+    if (impl != Impl::Portable && HardwareAvailable()) {
+        detail::HwDecryptBlocks(m_keys, in, out, blocks);
+        return;
+    }
+    uint32_t dk[kScheduleWords];
+    ToWords(m_keys.dec.data(), dk, kScheduleWords);
+    for (size_t b = 0; b < blocks; ++b)
+        PortableDecrypt(dk, in + b * kBlockSize, out + b * kBlockSize);
+}
+
+}  // namespace rk
