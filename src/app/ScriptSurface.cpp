@@ -10,6 +10,10 @@ script::Registry& ScriptRegistry() {
         script::RegisterEngineSurface(r);
         RegisterPaths(r);
         RegisterLuaHelper(r);
+        RegisterTimers(r);
+        RegisterAsyncTasks(r);
+        RegisterThreadNotification(r);
+        RegisterCoroutineHelper(r);
         return r;
     }();
     return reg;

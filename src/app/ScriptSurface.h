@@ -11,5 +11,9 @@ script::Registry& ScriptRegistry();
 // One line per unit; a new unit adds its Register function here.
 void RegisterPaths(script::Registry& reg);
 void RegisterLuaHelper(script::Registry& reg);
+void RegisterTimers(script::Registry& reg);
+void RegisterAsyncTasks(script::Registry& reg);
+void RegisterThreadNotification(script::Registry& reg);
+void RegisterCoroutineHelper(script::Registry& reg);
 
 }  // namespace rk
