@@ -9,6 +9,7 @@ packages=(
     nlohmann-json3-dev
     libssl-dev
     libmcrypt-dev
+    libconcurrentqueue-dev
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [[ "${1:-}" == "fuzz" ]]; then

@@ -14,6 +14,10 @@ script::Registry& ScriptRegistry() {
         RegisterPackages(r);
         RegisterSdkManager(r);
         RegisterAES(r);
+        RegisterTimers(r);
+        RegisterAsyncTasks(r);
+        RegisterThreadNotification(r);
+        RegisterCoroutineHelper(r);
         return r;
     }();
     return reg;

@@ -15,5 +15,9 @@ void RegisterStartup(script::Registry& reg);
 void RegisterPackages(script::Registry& reg);
 void RegisterSdkManager(script::Registry& reg);
 void RegisterAES(script::Registry& reg);
+void RegisterTimers(script::Registry& reg);
+void RegisterAsyncTasks(script::Registry& reg);
+void RegisterThreadNotification(script::Registry& reg);
+void RegisterCoroutineHelper(script::Registry& reg);
 
 }  // namespace rk
