@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "app/LuaManager.h"
-#include "engine/Engine.h"
+#include "core/ThreadNotification.h"
 
 namespace rk {
 
@@ -26,16 +26,11 @@ int MessageCenter::LogTypeNumber(engine::LogLevel level) {
 void MessageCenter::Awake() {
     ms_Instance = this;
     g_mainThread = std::this_thread::get_id();
-    m_hookToken = engine::Engine::Current().AddFrameHook(engine::FramePhase::FrameStart,
-                                                        [this] { Deliver(); });
 }
 
 void MessageCenter::OnEnable() {
     if (m_logToken) return;
-    m_logToken = engine::Log::Subscribe(
-        [this](std::string_view text, std::string_view trace, engine::LogLevel level) {
-            Heard(text, trace, level);
-        });
+    m_logToken = engine::Log::Subscribe(&MessageCenter::Heard);
 }
 
 void MessageCenter::OnDisable() {
@@ -46,32 +41,25 @@ void MessageCenter::OnDisable() {
 
 void MessageCenter::OnDestroy() {
     OnDisable();
-    if (m_hookToken && engine::Engine::Exists())
-        engine::Engine::Current().RemoveFrameHook(m_hookToken);
-    m_hookToken = 0;
     StackTrace = nullptr;
     if (ms_Instance == this) ms_Instance = nullptr;
 }
 
 void MessageCenter::Heard(std::string_view text, std::string_view trace, engine::LogLevel level) {
-    if (m_delivering && std::this_thread::get_id() == g_mainThread) return;
-    std::lock_guard lock(m_lock);
-    m_queue.push_back({std::string(text), std::string(trace), LogTypeNumber(level)});
+    if (std::this_thread::get_id() == g_mainThread && ms_Instance && ms_Instance->m_delivering)
+        return;
+    ThreadNotification::WaitForMainFrame(
+        [text = std::string(text), trace = std::string(trace), type = LogTypeNumber(level)] {
+            // The forwarder may have gone since the message was queued.
+            if (MessageCenter* mc = MessageCenter::Instance()) mc->Deliver(text, trace, type);
+        });
 }
 
-void MessageCenter::Deliver() {
-    {
-        std::lock_guard lock(m_lock);
-        m_draining.swap(m_queue);
-    }
-    if (m_draining.empty()) return;
+void MessageCenter::Deliver(const std::string& text, const std::string& trace, int type) {
+    if (!StackTrace) return;
     m_delivering = true;
-    for (auto& m : m_draining) {
-        if (!StackTrace) break;
-        StackTrace.Guarded("MessageCenter.StackTrace", m.text, m.trace, m.type);
-    }
+    StackTrace.Guarded("MessageCenter.StackTrace", text, trace, type);
     m_delivering = false;
-    m_draining.clear();
 }
 
 void MessageCenter::SetStackTraceMethonName(const std::string& name) {

@@ -1,11 +1,10 @@
 #pragma once
 // Forwards every log message of the app to one script function (StackTrace). Messages are heard
-// on whichever thread logs them and reach the script only on the main thread, once per frame in
-// the order they were logged. Messages logged while that function itself runs are not forwarded
-// (a handler that prints would otherwise feed itself forever).
-#include <mutex>
+// on whichever thread logs them and carried to the main thread through the notification queue,
+// so the script sees them only there, in the order each thread logged them. Messages logged
+// while that function itself runs are not forwarded (a handler that prints would otherwise feed
+// itself forever).
 #include <string>
-#include <vector>
 
 #include "engine/Component.h"
 #include "script/Callback.h"
@@ -20,8 +19,6 @@ public:
     // Reads the global script function `name` as the handler (a missing global empties it).
     void SetStackTraceMethonName(const std::string& name);
     void Clear();
-    // Hands queued messages to the handler; the frame does this at its start.
-    void Deliver();
 
     script::OnCallBackStringStringInt StackTrace;
 
@@ -35,20 +32,12 @@ protected:
     void OnDestroy() override;
 
 private:
-    struct Message {
-        std::string text;
-        std::string trace;
-        int type;
-    };
-    void Heard(std::string_view text, std::string_view trace, engine::LogLevel level);
+    static void Heard(std::string_view text, std::string_view trace, engine::LogLevel level);
+    void Deliver(const std::string& text, const std::string& trace, int type);
 
     static inline MessageCenter* ms_Instance = nullptr;
     int m_logToken = 0;
-    int m_hookToken = 0;
     bool m_delivering = false;
-    std::mutex m_lock;
-    std::vector<Message> m_queue;
-    std::vector<Message> m_draining;
 };
 
 }  // namespace rk
