@@ -1,5 +1,6 @@
 #include "app/ScriptSurface.h"
 
+#include "app/PrefsHelper.h"
 #include "script/EngineSurface.h"
 
 namespace rk {
@@ -10,6 +11,9 @@ script::Registry& ScriptRegistry() {
         script::RegisterEngineSurface(r);
         RegisterPaths(r);
         RegisterLuaHelper(r);
+        RegisterCommonUtils(r);
+        // Framework components without script members, known by type name all the same.
+        RegisterPrefsHelperType();
         return r;
     }();
     return reg;
