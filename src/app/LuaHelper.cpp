@@ -240,15 +240,17 @@ engine::Component* LuaHelper::GetOrAddComponent(SceneObject* target, std::string
 }
 
 void LuaHelper::SetLayerSelf(SceneObject* go, int layer) {
-    if (go && CheckLayer(layer, "SetLayerSelf")) go->SetLayer(layer);
+    SceneObject& o = Need(go, "SetLayerSelf");
+    if (CheckLayer(layer, "SetLayerSelf")) o.SetLayer(layer);
 }
 
 void LuaHelper::SetLayer(SceneObject* go, int layer) {
-    if (go && CheckLayer(layer, "SetLayer")) SetLayerDescending(go, layer);
+    SceneObject& o = Need(go, "SetLayer");
+    if (CheckLayer(layer, "SetLayer")) SetLayerDescending(&o, layer);
 }
 
 void LuaHelper::SetLayerByName(SceneObject* go, std::string_view layerMaskName) {
-    if (!go) return;
+    Need(go, "SetLayerByName");
     int layer = engine::Engine::Current().GetLayers().NameToLayer(layerMaskName);
     if (layer < 0) {
         engine::Log::Error("LuaHelper.SetLayerByName: no layer named '" +

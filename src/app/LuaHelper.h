@@ -2,8 +2,9 @@
 // One-call helpers for scripts and the framework: transform values, children and components by
 // name or path, components by type name, render layers over a hierarchy, and type lookup.
 // All static, main thread only; an Engine must exist. The objects passed in are the engine's and
-// are not kept. "Absent-safe" operations do nothing for a null transform; the others throw
-// std::invalid_argument for a null one (a script error at the binding).
+// are not kept. "Absent-safe" operations do nothing for a null transform; the other setters throw
+// std::invalid_argument for a null object (a script error at the binding); queries of children
+// and components answer null for a null object.
 #include <functional>
 #include <optional>
 #include <string>

@@ -2,6 +2,7 @@
 #include "app/LuaHelper.h"
 #include "app/ScriptSurface.h"
 #include "script/LuaRef.h"
+#include "script/OrNull.h"
 
 namespace rk {
 
@@ -12,6 +13,8 @@ using engine::RectTransform;
 using engine::SceneObject;
 using engine::Transform;
 using H = LuaHelper;
+// Absent-safe helpers treat a destroyed transform as absent, as IsNull does.
+using MaybeTransform = script::OrNull<Transform>;
 
 SceneObject* OwnerOf(Component* c) {
     return c ? c->sceneObject() : nullptr;
@@ -58,16 +61,16 @@ void RegisterLuaHelper(script::Registry& reg) {
         .Static("AddLocalPositionY", [](Transform* t, float v) { H::AddLocalPositionY(t, v); },
                 {"obj", "value"})
         .Static("SetPosition",
-                [](Transform* t, float x, float y, float z) { H::SetPosition(t, x, y, z); },
+                [](MaybeTransform t, float x, float y, float z) { H::SetPosition(t.ptr, x, y, z); },
                 {"trans", "x", "y", "z"})
         .Static("SetPosition",
-                [](Transform* t, float x, float y, float z, bool isLocal) {
-                    H::SetPosition(t, x, y, z, isLocal);
+                [](MaybeTransform t, float x, float y, float z, bool isLocal) {
+                    H::SetPosition(t.ptr, x, y, z, isLocal);
                 },
                 {"trans", "x", "y", "z", "isLocal"})
         .Static("SetPosition",
-                [](Transform* t, Transform* target, bool isLocal) {
-                    H::SetPosition(t, target, isLocal);
+                [](MaybeTransform t, Transform* target, bool isLocal) {
+                    H::SetPosition(t.ptr, target, isLocal);
                 },
                 {"trans", "targetTrans", "isLocal"})
         .Static("SetLocalScale", &H::SetLocalScale, {"trans", "x", "y", "z"})
@@ -84,18 +87,28 @@ void RegisterLuaHelper(script::Registry& reg) {
                 {"trans", "x", "y"})
         .Static("SetSizeDelta", [](SceneObject* o, float x, float y) { H::SetSizeDelta(o, x, y); },
                 {"trans", "x", "y"})
-        .Static("SetLocalEulerAngles", &H::SetLocalEulerAngles, {"trans", "x", "y", "z"})
-        .Static("SetEulerAngles", &H::SetEulerAngles, {"trans", "x", "y", "z"})
+        .Static("SetLocalEulerAngles",
+                [](MaybeTransform t, float x, float y, float z) {
+                    H::SetLocalEulerAngles(t.ptr, x, y, z);
+                },
+                {"trans", "x", "y", "z"})
         .Static(
-            "SetRotation",
-            [](Transform* t, float x, float y, float z, float w) { H::SetRotation(t, x, y, z, w); },
-            {"trans", "x", "y", "z", "w"})
+            "SetEulerAngles",
+            [](MaybeTransform t, float x, float y, float z) { H::SetEulerAngles(t.ptr, x, y, z); },
+            {"trans", "x", "y", "z"})
         .Static("SetRotation",
-                [](Transform* t, float x, float y, float z, float w, bool isLocal) {
-                    H::SetRotation(t, x, y, z, w, isLocal);
+                [](MaybeTransform t, float x, float y, float z, float w) {
+                    H::SetRotation(t.ptr, x, y, z, w);
+                },
+                {"trans", "x", "y", "z", "w"})
+        .Static("SetRotation",
+                [](MaybeTransform t, float x, float y, float z, float w, bool isLocal) {
+                    H::SetRotation(t.ptr, x, y, z, w, isLocal);
                 },
                 {"trans", "x", "y", "z", "w", "isLocal"})
-        .Static("SetPositionAndRotation", &H::SetPositionAndRotation,
+        .Static("SetPositionAndRotation",
+                [](MaybeTransform t, float px, float py, float pz, float rx, float ry, float rz,
+                   float rw) { H::SetPositionAndRotation(t.ptr, px, py, pz, rx, ry, rz, rw); },
                 {"trans", "posX", "posY", "posZ", "rotX", "rotY", "rotZ", "rotW"})
         .Static("GetChild", [](SceneObject* o, std::string_view n) { return H::GetChild(o, n); },
                 {"go", "childName"})

@@ -103,6 +103,8 @@ TEST_F(LuaHelperTest, OtherOperationsRejectANullObjectClearly) {
     EXPECT_THROW(LuaHelper::SetLocalPositionX(static_cast<SceneObject*>(nullptr), 1),
                  std::invalid_argument);
     EXPECT_THROW(LuaHelper::SetPivot(nullptr, 1, 1), std::invalid_argument);
+    EXPECT_THROW(LuaHelper::SetLayer(nullptr, 1), std::invalid_argument);
+    EXPECT_THROW(LuaHelper::SetLayerByName(nullptr, "UI"), std::invalid_argument);
     EXPECT_THROW(LuaHelper::SetPosition(o->transform(), nullptr, true), std::invalid_argument);
     // A scene object without a layout rectangle.
     try {
