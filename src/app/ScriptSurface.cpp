@@ -1,5 +1,6 @@
 #include "app/ScriptSurface.h"
 
+#include "app/PrefsHelper.h"
 #include "script/EngineSurface.h"
 
 namespace rk {
@@ -18,6 +19,9 @@ script::Registry& ScriptRegistry() {
         RegisterAsyncTasks(r);
         RegisterThreadNotification(r);
         RegisterCoroutineHelper(r);
+        RegisterCommonUtils(r);
+        // Framework components without script members, known by type name all the same.
+        RegisterPrefsHelperType();
         return r;
     }();
     return reg;

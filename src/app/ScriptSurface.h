@@ -19,5 +19,6 @@ void RegisterTimers(script::Registry& reg);
 void RegisterAsyncTasks(script::Registry& reg);
 void RegisterThreadNotification(script::Registry& reg);
 void RegisterCoroutineHelper(script::Registry& reg);
+void RegisterCommonUtils(script::Registry& reg);
 
 }  // namespace rk

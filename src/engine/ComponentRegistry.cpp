@@ -26,6 +26,13 @@ const ComponentRegistry::Entry* ComponentRegistry::Find(std::string_view name) {
     return nullptr;
 }
 
+const ComponentRegistry::Entry* ComponentRegistry::FindByFullName(std::string_view fullName) {
+    for (const auto& e : Entries()) {
+        if (e.fullName == fullName) return &e;
+    }
+    return nullptr;
+}
+
 std::vector<std::string> ComponentRegistry::Names() {
     std::vector<std::string> names;
     for (const auto& e : Entries()) names.push_back(e.name);

@@ -22,8 +22,8 @@ Engine::Engine(Options options)
     if (g_engine) throw std::logic_error("Engine: only one instance may exist at a time");
     g_engine = this;
     SetCurrentPaths(m_options.paths);
-    RegisterComponentType<Transform>("Transform");
-    RegisterComponentType<RectTransform>("RectTransform");
+    RegisterEngineComponentType<Transform>("Transform");
+    RegisterEngineComponentType<RectTransform>("RectTransform");
 }
 
 Engine::~Engine() {

@@ -12,10 +12,13 @@
 
 #include "engine/Clock.h"
 #include "engine/Input.h"
+#include "engine/Layers.h"
 #include "engine/Paths.h"
+#include "engine/Quality.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
+#include "engine/UiSettings.h"
 
 namespace rk::engine {
 
@@ -55,6 +58,9 @@ public:
     Clock& GetClock() { return m_clock; }
     Input& GetInput() { return m_input; }
     Screen& GetScreen() { return m_screen; }
+    Layers& GetLayers() { return m_layers; }
+    Quality& GetQuality() { return m_quality; }
+    UiSettings& GetUiSettings() { return m_uiSettings; }
     RoutineScheduler& Routines() { return m_routines; }
 
     // Returns a token for RemoveFrameHook. Safe to add or remove from inside a hook.
@@ -130,6 +136,9 @@ private:
     Clock m_clock;
     Input m_input;
     Screen m_screen;
+    Layers m_layers;
+    Quality m_quality;
+    UiSettings m_uiSettings;
     RoutineScheduler m_routines;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;

@@ -1,4 +1,4 @@
-// Engine services: the clock, input, screen, stored settings, the log and the host.
+// Engine services: the clock, input, screen, stored settings, the log, layer names and the host.
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -95,6 +95,16 @@ void RegisterEngineServices(Registry& reg) {
         .Static("LogAssertion", [](const std::string& m) { engine::Log::Assert(m); }, {"message"})
         .Static("LogException", [](const std::string& m) { engine::Log::Exception(m); },
                 {"message"});
+
+    reg.StaticClass("Layers")
+        .Constant("count", engine::Layers::kCount)
+        .Static(
+            "NameToLayer",
+            [](std::string_view name) { return Engine::Current().GetLayers().NameToLayer(name); },
+            {"layerName"})
+        .Static("LayerToName",
+                [](int layer) { return Engine::Current().GetLayers().LayerToName(layer); },
+                {"layer"});
 
     reg.StaticClass("Host")
         .StaticProperty("appDataPath", [] { return engine::CurrentPaths().appDataPath; })

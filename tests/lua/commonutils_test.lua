@@ -1,0 +1,61 @@
+-- CommonUtils as scripts see it.
+local H = require("harness")
+local test, eq, raises, truthy = H.test, H.eq, H.raises, H.truthy
+
+test("time stamps and tick count are integers", function()
+    local s = CommonUtils.GetTimeStamp()
+    local ms = CommonUtils.GetTimeStamp(false)
+    eq(math.type(s), "integer")
+    eq(math.type(ms), "integer")
+    truthy(s > 1600000000, "seconds since 1970")
+    truthy(math.abs(ms // 1000 - s) <= 1, "milliseconds agree with seconds")
+    eq(CommonUtils.GetTimeStamp(true), s)
+    local tick = CommonUtils.GetTickCount()
+    eq(math.type(tick), "integer")
+    truthy(tick >= -2147483648 and tick <= 2147483647, "signed 32-bit")
+end)
+
+test("URIs parse into their parts, malformed ones raise", function()
+    local u = CommonUtils.GetSystemUri("WSS://Game.Example.com/socket?id=7#x")
+    eq(u.Scheme, "wss")
+    eq(u.Host, "game.example.com")
+    eq(u.Port, 443)
+    eq(u.IsDefaultPort, true)
+    eq(u.AbsolutePath, "/socket")
+    eq(u.Query, "?id=7")
+    eq(u.Fragment, "#x")
+    eq(u.PathAndQuery, "/socket?id=7")
+    eq(u.AbsoluteUri, "wss://game.example.com/socket?id=7#x")
+    eq(tostring(Uri("http://h:8080")), "http://h:8080/")
+    raises(function() CommonUtils.GetSystemUri("not a uri") end, "invalid URI 'not a uri'", "no scheme")
+    raises(function() CommonUtils.GetSystemUri("http://h:99999/") end, "out of range")
+end)
+
+test("ReplaceStr", function()
+    eq(CommonUtils.ReplaceStr("a-b-c", "-", "+"), "a+b+c")
+    eq(CommonUtils.ReplaceStr(nil, "-", "+"), nil)
+    eq(CommonUtils.ReplaceStr("abc", "", "+"), "abc")
+    eq(CommonUtils.ReplaceStr("abc", "b", nil), "ac")
+end)
+
+test("script memory and collection", function()
+    local base = CommonUtils.GetLuaMemroy()
+    truthy(base > 0, "some memory in use")
+    local junk = {}
+    for i = 1, 20000 do junk[i] = { i } end
+    local grown = CommonUtils.GetLuaMemroy()
+    truthy(grown > base + 500, "grown by the tables")
+    junk = nil
+    CommonUtils.HostGc()
+    truthy(CommonUtils.GetLuaMemroy() < grown - 500, "collected")
+end)
+
+test("quality level and drag threshold calls", function()
+    CommonUtils.SetQualitySettingsLevel(0)
+    CommonUtils.SetQualitySettingsLevel(100)
+    CommonUtils.SetPixelDragThreshold(40)
+    CommonUtils.UpdatePixelDragThreshold()
+    raises(function() CommonUtils.SetPixelDragThreshold("x") end, "CommonUtils.SetPixelDragThreshold")
+end)
+
+Host.Quit(H.finish() and 0 or 1)
