@@ -1,5 +1,6 @@
 #include "app/AppLaunch.h"
 
+#include "app/CommonUtils.h"
 #include "app/LuaManager.h"
 #include "app/MacroDefinition.h"
 #include "app/MessageCenter.h"
@@ -26,10 +27,10 @@
 
 namespace rk {
 
-using engine::Log;
+namespace Log = engine::Log;
 
 void AppLaunch::Awake() {
-    Log::Info("xxx AppLaunch Awake tickCount= " + std::to_string(engine::TickCountMs()));
+    Log::Info("xxx AppLaunch Awake tickCount= " + std::to_string(CommonUtils::GetTickCount()));
     ms_Instance = this;
     _sceneObject = sceneObject();
     HttpHelper::SetHttpThreaded(true);
@@ -96,7 +97,7 @@ void AppLaunch::StartNext() {
 
 engine::Routine AppLaunch::OnStartShowLoginMainViewCallBack() {
     co_await engine::WaitForNextFrame{};
-    Log::Info("xxx StartGameCallBack= " + std::to_string(engine::TickCountMs()));
+    Log::Info("xxx StartGameCallBack= " + std::to_string(CommonUtils::GetTickCount()));
     if (LuaManager* lua = LuaManager::Instance()) lua->StartShowLoginView();
 }
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "app/BootStub.h"
+#include "app/LuaManager.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 

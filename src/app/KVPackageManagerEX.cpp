@@ -11,7 +11,7 @@
 
 namespace rk {
 
-using engine::Log;
+namespace Log = engine::Log;
 
 KVPackageManagerEX::KVPackageManagerEX() {
     LoadKeys();

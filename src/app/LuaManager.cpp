@@ -16,7 +16,7 @@
 
 namespace rk {
 
-using engine::Log;
+namespace Log = engine::Log;
 
 namespace {
 

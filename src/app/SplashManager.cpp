@@ -5,7 +5,7 @@
 
 namespace rk {
 
-using engine::Log;
+namespace Log = engine::Log;
 
 void SplashManager::Init(script::OnCallBack onCallback) {
     Log::Info("xxx SplashManager init start");

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "app/BootStub.h"
+#include "app/LuaManager.h"
 #include "engine/Engine.h"
 #include "support/TestSupport.h"
 
@@ -235,7 +235,7 @@ TEST_F(CommonUtilsEngineTest, ScriptMemoryAndCollectionWithAndWithoutAnEnvironme
     EXPECT_NO_THROW(CommonUtils::HostGc());
 
     auto* root = engine::SceneObject::Create("root");
-    AttachStartup(root);
+    root->AddComponent<LuaManager>();
     script::LuaEnv* env = CurrentScriptEnv();
     ASSERT_NE(env, nullptr);
     int base = CommonUtils::GetLuaMemroy();
