@@ -7,6 +7,7 @@ packages=(
     build-essential cmake pkg-config ccache
     liblua5.4-dev lua5.4
     nlohmann-json3-dev
+    libssl-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [[ "${1:-}" == "fuzz" ]]; then

@@ -10,6 +10,8 @@ script::Registry& ScriptRegistry() {
         script::RegisterEngineSurface(r);
         RegisterPaths(r);
         RegisterLuaHelper(r);
+        RegisterFileManager(r);
+        RegisterFileUtils(r);
         return r;
     }();
     return reg;

@@ -11,5 +11,7 @@ script::Registry& ScriptRegistry();
 // One line per unit; a new unit adds its Register function here.
 void RegisterPaths(script::Registry& reg);
 void RegisterLuaHelper(script::Registry& reg);
+void RegisterFileManager(script::Registry& reg);
+void RegisterFileUtils(script::Registry& reg);
 
 }  // namespace rk
