@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config ccache
     liblua5.4-dev lua5.4
     nlohmann-json3-dev
-    libssl-dev
+    libssl-dev libzip-dev
     libmcrypt-dev
     libconcurrentqueue-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -22,6 +22,8 @@ script::Registry& ScriptRegistry() {
         RegisterCommonUtils(r);
         // Framework components without script members, known by type name all the same.
         RegisterPrefsHelperType();
+        RegisterFileManager(r);
+        RegisterFileUtils(r);
         return r;
     }();
     return reg;

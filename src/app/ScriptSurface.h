@@ -20,5 +20,7 @@ void RegisterAsyncTasks(script::Registry& reg);
 void RegisterThreadNotification(script::Registry& reg);
 void RegisterCoroutineHelper(script::Registry& reg);
 void RegisterCommonUtils(script::Registry& reg);
+void RegisterFileManager(script::Registry& reg);
+void RegisterFileUtils(script::Registry& reg);
 
 }  // namespace rk

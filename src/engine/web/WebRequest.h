@@ -1,0 +1,72 @@
+#pragma once
+// The engine's request facility: one GET or HEAD exchange with a location (a plain path, a file
+// URI, an entry of the package data folder; more schemes as backends join). Owned by its caller;
+// destroying an unfinished request aborts it. Send() starts the exchange and a backend may finish
+// before it returns; isDone() may be polled from the owning thread while a backend finishes on
+// another. The response members are read once isDone() is true.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/web/Transport.h"
+
+namespace rk::engine {
+
+class WebRequest final : private web::ResponseSink {
+public:
+    static std::unique_ptr<WebRequest> Get(std::string url);
+    static std::unique_ptr<WebRequest> Head(std::string url);
+    WebRequest(std::string method, std::string url);
+    ~WebRequest() override;
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    const std::string& method() const { return m_info.method; }
+    const std::string& url() const { return m_info.url; }
+    // Before Send only.
+    void SetRequestHeader(std::string name, std::string value);
+    void SetTimeout(int seconds) { m_info.timeoutSeconds = seconds; }
+    int timeout() const { return m_info.timeoutSeconds; }
+
+    // Starts the exchange (once; a second call throws std::logic_error). A location no backend
+    // serves finishes at once with OtherError.
+    void Send();
+    // Stops an unfinished exchange: done, OtherError "aborted".
+    void Abort();
+
+    bool isDone() const { return m_done.load(std::memory_order_acquire); }
+    WebRequestResult result() const;
+    const std::string& error() const { return m_error; }
+    long responseCode() const { return m_code; }
+    const WebHeaders& GetResponseHeaders() const { return m_headers; }
+    // Case-insensitive; none when absent.
+    std::optional<std::string> GetResponseHeader(std::string_view name) const;
+    // The body bytes, or null when the exchange produced no body object (HEAD, failures).
+    const std::vector<uint8_t>* body() const { return m_hasBody ? &m_body : nullptr; }
+
+private:
+    void Begin(long code, WebHeaders headers, bool hasBody,
+               std::optional<uint64_t> sizeHint) override;
+    void Body(std::span<const uint8_t> chunk) override;
+    void Finish(WebRequestResult result, std::string error) override;
+
+    web::RequestInfo m_info;
+    std::unique_ptr<web::Transport> m_transport;
+    bool m_sent = false;
+
+    // Written by the backend until m_done is set, read by the owner after.
+    std::mutex m_mutex;
+    long m_code = 0;
+    WebHeaders m_headers;
+    bool m_hasBody = false;
+    std::vector<uint8_t> m_body;
+    WebRequestResult m_result = WebRequestResult::InProgress;
+    std::string m_error;
+    std::atomic<bool> m_done{false};
+};
+
+}  // namespace rk::engine

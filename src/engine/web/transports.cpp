@@ -1,0 +1,12 @@
+#include "engine/web/Transport.h"
+
+namespace rk::engine::web {
+
+std::span<const Backend> Backends() {
+    static const Backend kBackends[] = {
+        {"file", &ServesFileLocation, &MakeFileTransport},
+    };
+    return kBackends;
+}
+
+}  // namespace rk::engine::web

@@ -1,0 +1,72 @@
+// Script surface of the file utilities and the writable file stream they write to. Buffer reads
+// return the value and the advanced cursor: `text, cursor = FileUtils.GetBufferString(buf, c)`.
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+
+#include "app/ScriptSurface.h"
+#include "io/FileStream.h"
+#include "io/FileUtils.h"
+
+namespace rk {
+
+namespace {
+using Text = std::optional<std::string>;
+using Bytes = std::optional<std::span<const uint8_t>>;
+using U = FileUtils;
+
+std::string S(const Text& t) {
+    return t.value_or(std::string());
+}
+std::ostream* StreamOf(FileStream* fs) {
+    return fs ? &fs->Stream() : nullptr;
+}
+}  // namespace
+
+void RegisterFileUtils(script::Registry& reg) {
+    reg.Class<FileStream>("FileStream", script::ObjectKind::Plain)
+        .Constructor(
+            [](const std::string& path, std::optional<bool> append) {
+                return std::make_shared<FileStream>(path, append.value_or(false));
+            },
+            {"path", "append"})
+        .Method("Write", [](FileStream& fs, std::span<const uint8_t> b) { fs.Write(b); }, {"bytes"})
+        .Method("Flush", &FileStream::Flush)
+        .Method("Close", &FileStream::Close)
+        .Property("IsOpen", &FileStream::IsOpen);
+
+    reg.StaticClass("FileUtils")
+        .Static("GetMD5HashFromFile", [](Text p) { return U::GetMD5HashFromFile(S(p)); },
+                {"filePath"})
+        .Static("GetStringMD5", [](Text s) { return U::GetStringMD5(S(s)); }, {"myString"})
+        .Static("CheckFileMD5Equal",
+                [](Text zipPath, Text md5) { return U::CheckFileMD5Equal(S(zipPath), S(md5)); },
+                {"zipPath", "md5"})
+        .Static("GetFileLength", [](Text p) { return U::GetFileLength(S(p)); }, {"filePath"})
+        .Static("GetFileSize", [](Text p) { return U::GetFileSize(S(p)); }, {"filePath"})
+        .Static("GetBufferString",
+                [](Bytes buffer, int32_t length) -> std::tuple<Text, int32_t> {
+                    if (!buffer) return {std::nullopt, length};
+                    std::string text = U::GetBufferString(*buffer, length);
+                    return {std::move(text), length};
+                },
+                {"buffer", "length"})
+        .Static("GetBufferInt",
+                [](Bytes buffer, int32_t length) -> std::tuple<int32_t, int32_t> {
+                    if (!buffer) return {0, length};
+                    int32_t v = U::GetBufferInt(*buffer, length);
+                    return {v, length};
+                },
+                {"buffer", "length"})
+        .Static("WriteInt", [](FileStream* fs, int32_t data) { U::WriteInt(StreamOf(fs), data); },
+                {"fileStream", "data"})
+        .Static("WriteString",
+                [](FileStream* fs, const std::string& data) { U::WriteString(StreamOf(fs), data); },
+                {"fileStream", "data"})
+        .Static("CopyFromSaToPD",
+                [](Text fromPath, Text toPath) { U::CopyFromSaToPD(S(fromPath), S(toPath)); },
+                {"fromPath", "toPath"});
+}
+
+}  // namespace rk
