@@ -67,7 +67,7 @@ protected:
     static engine::Engine::Options Options(const TempDir& root) {
         engine::Engine::Options o;
         o.virtualClock = true;
-        o.fixedDt = 0.05;
+        o.fixedDt = 0.0625;  // exact in binary, so time sums stay exact
         o.paths.packageDataPath = (root.Path() / "package").string();
         o.paths.writableDataPath = (root.Path() / "data").string();
         o.paths.appDataPath = (root.Path() / "app").string();

@@ -211,10 +211,10 @@ TEST_F(LuaManagerTest, AModuleInNoPackageIsAScriptErrorWithTheCannotFindLine) {
 TEST_F(LuaManagerTest, LooseScriptsReceiveTheFileNameAndStayInTheirFolder) {
     ScopedSwitch loose(BuildSwitch::LUA_FROM_AB, false);
     WriteFile(LooseScripts() / "Unpack" / "GameStartMain.lua",
-              "print('script: loose ' .. ...)");
+              "print('script: loose ' .. debug.getinfo(1, 'S').source)");
     WriteFile(root.Path() / "outside.lua", "print('script: escaped')");
     host->PreLoadLua();
-    EXPECT_EQ(ScriptLines(), std::vector<std::string>{"script: loose Unpack/GameStartMain.lua"});
+    EXPECT_EQ(ScriptLines(), std::vector<std::string>{"script: loose @Unpack/GameStartMain.lua"});
     for (const char* hostile : {"../outside", "/etc/passwd", "a..outside", "x\\\\..\\\\outside"}) {
         SCOPED_TRACE(hostile);
         EXPECT_THROW(Run(std::string("require('") + hostile + "')"), script::ScriptError);
@@ -244,16 +244,18 @@ function AppMain.OnApplicationQuit() print('script: quit') end)"}}));
                                                        "script: unpause", "script: quit"}));
 }
 
-TEST_F(LuaManagerTest, TheMaintenanceStepRunsOnThefirstFramePastOneSecond) {
-    // 0.05 s per frame: frame 20 is at 1.0 s (not past), frame 21 at 1.05 s.
-    Frames(20);
+TEST_F(LuaManagerTest, TheMaintenanceStepRunsOnTheFirstFramePastOneSecond) {
+    // 1/16 s per frame: frame 16 is at 1.0 s (not past), frame 17 at 1.0625 s.
+    Frames(16);
     EXPECT_EQ(LuaManager::lastGCTime, 0.0);
     Frames(1);
-    EXPECT_NEAR(LuaManager::lastGCTime, 1.05, 1e-9);
-    Frames(18);  // 1.95 s: 0.9 s after the step
-    EXPECT_NEAR(LuaManager::lastGCTime, 1.05, 1e-9);
-    Frames(3);
-    EXPECT_NEAR(LuaManager::lastGCTime, 2.10, 1e-9);
+    EXPECT_EQ(LuaManager::lastGCTime, 1.0625);
+    Frames(14);  // 0.875 s after the step
+    EXPECT_EQ(LuaManager::lastGCTime, 1.0625);
+    Frames(2);  // exactly 1.0 s after: still not past
+    EXPECT_EQ(LuaManager::lastGCTime, 1.0625);
+    Frames(1);
+    EXPECT_EQ(LuaManager::lastGCTime, 2.125);
 }
 
 TEST_F(LuaManagerTest, ErrorsInScriptTextsAreLoggedWithTheTrace) {

@@ -56,6 +56,12 @@ protected:
     ScopedSwitch looseScripts{BuildSwitch::LUA_FROM_AB, false};
 };
 
+struct Probe : engine::Component {
+    RK_COMPONENT_NOCOPY(Probe)
+    std::function<void()> onDestroy;
+    void OnDestroy() override { onDestroy(); }
+};
+
 std::vector<std::string> ComponentNames(engine::SceneObject* o) {
     std::vector<std::string> names;
     for (size_t i = 0; i < o->ComponentCount(); ++i)
@@ -242,11 +248,6 @@ TEST_F(StartupTest, TearDownDisposesTheScriptsAndDropsTheLogHandler) {
     MessageCenter* messages = MessageCenter::Instance();
     // The tear-down of AppLaunch runs first among the object's components.
     bool disposedBeforeOthers = false;
-    struct Probe : engine::Component {
-        RK_COMPONENT_NOCOPY(Probe)
-        std::function<void()> onDestroy;
-        void OnDestroy() override { onDestroy(); }
-    };
     auto* probe = app->sceneObject()->AddComponent<Probe>();
     probe->onDestroy = [&] {
         disposedBeforeOthers = lua->GetLuaEnv() == nullptr && !messages->StackTrace;

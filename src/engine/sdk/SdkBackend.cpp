@@ -71,7 +71,8 @@ void Sdk::Pump() {
     // Take the due answers out first: a reply may send new requests (which queue behind).
     std::vector<Pending> due;
     auto it = std::stable_partition(s.pending.begin(), s.pending.end(), [&](const Pending& p) {
-        return !(p.dueFrame <= frame && p.dueTime <= now);
+        // A small tolerance: virtual time is a sum of frame deltas.
+        return !(p.dueFrame <= frame && p.dueTime <= now + 1e-9);
     });
     std::move(it, s.pending.end(), std::back_inserter(due));
     s.pending.erase(it, s.pending.end());
