@@ -17,6 +17,7 @@
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
+#include "engine/PackageArchive.h"
 #include "engine/Prefs.h"
 #include "engine/SceneObject.h"
 #include "engine/Settings.h"
@@ -32,7 +33,8 @@ constexpr const char* kUsage = R"(usage: reelhost --package DIR --data DIR [opti
 
 Runs the game in DIR (the package data folder) with DIR (the writable data folder).
 
-  --package DIR     package data folder (read-only, shipped with the app)
+  --package DIR     package data folder (read-only, shipped with the app), or a .zip archive
+                    whose entries stand for its files
   --data DIR        writable data folder (created when missing)
   --app-data DIR    app data path (default: the package data folder)
   --frames N        stop after N frames
@@ -140,10 +142,18 @@ std::optional<std::string> ReadText(const std::string& path) {
 
 int Run(const Args& args) {
     std::error_code ec;
-    if (!fs::is_directory(args.package, ec)) {
+    // The package data folder is a folder or a zip archive standing in for one.
+    if (!fs::is_directory(args.package, ec) && !fs::is_regular_file(args.package, ec)) {
         std::fprintf(stderr, "reelhost: package data folder %s does not exist\n",
                      args.package.c_str());
         return 2;
+    }
+    if (rk::engine::PackageArchive::IsArchive(args.package)) {
+        std::string error = rk::engine::PackageArchive::Verify(args.package);
+        if (!error.empty()) {
+            std::fprintf(stderr, "reelhost: %s\n", error.c_str());
+            return 2;
+        }
     }
     fs::create_directories(args.data, ec);
     if (ec) {

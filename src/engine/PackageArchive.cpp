@@ -140,6 +140,14 @@ std::optional<std::vector<uint8_t>> PackageArchive::ReadAll(const std::string& a
     return bytes;
 }
 
+std::string PackageArchive::Verify(const std::string& archivePath) {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    std::string error;
+    Acquire(cache, archivePath, error);
+    return error;
+}
+
 void PackageArchive::CloseAll() {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);

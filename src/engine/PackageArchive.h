@@ -31,6 +31,8 @@ public:
     static std::optional<std::vector<uint8_t>> ReadAll(const std::string& archivePath,
                                                        const std::string& name,
                                                        std::string* error = nullptr);
+    // Opens the archive (and keeps it); the reason it cannot be read, or empty when it can.
+    static std::string Verify(const std::string& archivePath);
     // Closes every kept archive (tests that rewrite one in place).
     static void CloseAll();
 };

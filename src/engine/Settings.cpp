@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "engine/PackageArchive.h"
 
 namespace rk::engine {
 
@@ -25,9 +26,20 @@ void Settings::Clear() {
 void Settings::Load(const std::string& packageDataPath) {
     Clear();
     std::string path = packageDataPath + "/reelkit.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json doc;
+    if (PackageArchive::IsArchive(packageDataPath)) {
+        std::string error;
+        auto bytes = PackageArchive::ReadAll(packageDataPath, "reelkit.json", &error);
+        if (!bytes) {
+            if (!error.empty()) Log::Error("settings file " + path + ": " + error);
+            return;
+        }
+        doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return;
+        doc = nlohmann::json::parse(in, nullptr, false);
+    }
     if (doc.is_discarded() || !doc.is_object()) {
         Log::Error("settings file " + path + " is not a JSON object; its settings are ignored");
         return;

@@ -10,8 +10,9 @@ namespace rk::engine {
 
 class Settings {
 public:
-    // Reads <packageDataPath>/reelkit.json. A missing file means no settings; a damaged one is
-    // reported at error level and ignored (the package folder is read-only: nothing is moved).
+    // Reads <packageDataPath>/reelkit.json (the entry "reelkit.json" when the package data folder
+    // is a zip archive). A missing file means no settings; a damaged one is reported at error
+    // level and ignored (the package folder is read-only: nothing is moved).
     static void Load(const std::string& packageDataPath);
     static void Clear();
 

@@ -4,6 +4,7 @@
 
 #include "engine/Settings.h"
 #include "support/TestSupport.h"
+#include "support/ZipFixture.h"
 
 namespace rk::engine {
 namespace {
@@ -52,6 +53,23 @@ TEST_F(SettingsTest, DamagedFileIsReportedAndIgnored) {
 TEST_F(SettingsTest, MissingFileMeansNoSettings) {
     Settings::Load(dir.Str());
     EXPECT_EQ(Settings::Get("logLevel"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace rk::engine
+
+namespace rk::engine {
+namespace {
+
+TEST(SettingsArchiveTest, AnArchivePackageCarriesItsSettingsFile) {
+    test::TempDir dir;
+    test::WriteZip(dir.Path() / "pkg.zip", {{"reelkit.json", R"({"logLevel": "warning"})"}});
+    Settings::Load((dir.Path() / "pkg.zip").string());
+    EXPECT_EQ(Settings::Get("logLevel"), "warning");
+    test::WriteZip(dir.Path() / "bare.zip", {{"other.txt", "x"}});
+    Settings::Load((dir.Path() / "bare.zip").string());
+    EXPECT_EQ(Settings::Get("logLevel"), std::nullopt) << "no settings file, no settings";
+    Settings::Clear();
 }
 
 }  // namespace

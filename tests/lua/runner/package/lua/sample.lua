@@ -1,0 +1,2 @@
+-- shipped with the package
+return 42
