@@ -210,6 +210,48 @@ bool ReadFlagged(Cursor& c, PackedLayout& l, PackedTarget target, std::optional<
     return f != 1 || ReadEntry(c, l, target, label);
 }
 
+void ReadLayout(Cursor& c, PackedLayout& l, PackedVariant variant) {
+    std::string ignored;
+    if (!c.Text(ignored, "leading text 1", l.error)) return;
+    if (!c.Text(ignored, "leading text 2", l.error)) return;
+    for (PackedTarget t : {PackedTarget::Sign, PackedTarget::SignInfo, PackedTarget::Info})
+        if (!ReadEntry(c, l, t, TargetLabel(t))) return;
+    l.positionAfterInfo = c.Pos();
+
+    if (variant == PackedVariant::Plain && !c.AtEnd()) {
+        l.soundSection = true;
+        int32_t flag = 0;
+        if (!c.Int(flag, "sound section flag", l.error)) return;
+        l.soundFlag = flag;
+        if (flag == 1) {
+            int32_t ignoredInt = 0, count = 0;
+            if (!c.Text(ignored, "sound section text", l.error)) return;
+            if (!c.Int(ignoredInt, "sound section value", l.error)) return;
+            if (!c.Int(count, "sound file count", l.error)) return;
+            if (count < 0) {
+                l.error = "sound file count: negative count " + std::to_string(count);
+                return;
+            }
+            for (int32_t i = 0; i < count; ++i) {
+                const std::string label =
+                    "sound entry " + std::to_string(i + 1) + " of " + std::to_string(count);
+                if (!ReadEntry(c, l, PackedTarget::Sound, label)) return;
+            }
+        }
+    }
+    if (c.AtEnd()) return;
+    if (!ReadEntry(c, l, PackedTarget::UnpackInfo, TargetLabel(PackedTarget::UnpackInfo))) return;
+    if (c.AtEnd()) return;
+    if (variant == PackedVariant::Plain) {
+        if (!ReadFlagged(c, l, PackedTarget::UnpackData, l.unpackDataFlag)) return;
+        ReadFlagged(c, l, PackedTarget::UnpackDataInfo, l.unpackDataInfoFlag);
+    } else {
+        if (!ReadEntry(c, l, PackedTarget::UnpackData, TargetLabel(PackedTarget::UnpackData)))
+            return;
+        ReadEntry(c, l, PackedTarget::UnpackDataInfo, TargetLabel(PackedTarget::UnpackDataInfo));
+    }
+}
+
 }  // namespace
 
 PackedLayout ReadPackedData(std::span<const uint8_t> data, PackedVariant variant) {
@@ -217,45 +259,8 @@ PackedLayout ReadPackedData(std::span<const uint8_t> data, PackedVariant variant
     l.variant = variant;
     l.totalLength = data.size();
     Cursor c(data);
-    std::string ignored;
-    if (!c.Text(ignored, "leading text 1", l.error)) return l;
-    if (!c.Text(ignored, "leading text 2", l.error)) return l;
-    for (PackedTarget t : {PackedTarget::Sign, PackedTarget::SignInfo, PackedTarget::Info})
-        if (!ReadEntry(c, l, t, TargetLabel(t))) return l;
-    l.positionAfterInfo = c.Pos();
-
-    if (variant == PackedVariant::Plain && !c.AtEnd()) {
-        l.soundSection = true;
-        int32_t flag = 0;
-        if (!c.Int(flag, "sound section flag", l.error)) return l;
-        l.soundFlag = flag;
-        if (flag == 1) {
-            int32_t ignoredInt = 0, count = 0;
-            if (!c.Text(ignored, "sound section text", l.error)) return l;
-            if (!c.Int(ignoredInt, "sound section value", l.error)) return l;
-            if (!c.Int(count, "sound file count", l.error)) return l;
-            if (count < 0) {
-                l.error = "sound file count: negative count " + std::to_string(count);
-                return l;
-            }
-            for (int32_t i = 0; i < count; ++i) {
-                const std::string label =
-                    "sound entry " + std::to_string(i + 1) + " of " + std::to_string(count);
-                if (!ReadEntry(c, l, PackedTarget::Sound, label)) return l;
-            }
-        }
-    }
-    if (c.AtEnd()) return l;
-    if (!ReadEntry(c, l, PackedTarget::UnpackInfo, TargetLabel(PackedTarget::UnpackInfo))) return l;
-    if (c.AtEnd()) return l;
-    if (variant == PackedVariant::Plain) {
-        if (!ReadFlagged(c, l, PackedTarget::UnpackData, l.unpackDataFlag)) return l;
-        ReadFlagged(c, l, PackedTarget::UnpackDataInfo, l.unpackDataInfoFlag);
-    } else {
-        if (!ReadEntry(c, l, PackedTarget::UnpackData, TargetLabel(PackedTarget::UnpackData)))
-            return l;
-        ReadEntry(c, l, PackedTarget::UnpackDataInfo, TargetLabel(PackedTarget::UnpackDataInfo));
-    }
+    ReadLayout(c, l, variant);
+    l.end = c.Pos();
     return l;
 }
 
