@@ -2,10 +2,21 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 namespace rk {
 
 namespace {
+
+// A label for an error text: a plain text, or a function making it, called only on failure so
+// that a good read builds no texts.
+template <class W>
+std::string Label(const W& what) {
+    if constexpr (std::is_invocable_v<const W&>)
+        return what();
+    else
+        return std::string(what);
+}
 
 // A cursor over the buffer; every read checks the bytes left first and fails without moving.
 class Cursor {
@@ -17,9 +28,10 @@ public:
     bool AtEnd() const { return m_pos >= m_data.size(); }
 
     // Reads an int; on failure sets `error` to "<what>: ...".
-    bool Int(int32_t& out, const std::string& what, std::optional<std::string>& error) {
+    template <class W>
+    bool Int(int32_t& out, const W& what, std::optional<std::string>& error) {
         if (Left() < 4) {
-            error = what + ": needs 4 bytes at offset " + std::to_string(m_pos) + ", " +
+            error = Label(what) + ": needs 4 bytes at offset " + std::to_string(m_pos) + ", " +
                     std::to_string(Left()) + " left";
             return false;
         }
@@ -31,16 +43,18 @@ public:
     }
 
     // A length and the bytes it counts: their offset in the source.
-    bool Span(size_t& offset, size_t& length, const std::string& what,
-              std::optional<std::string>& error) {
+    template <class W>
+    bool Span(size_t& offset, size_t& length, const W& what, std::optional<std::string>& error) {
         int32_t n = 0;
-        if (!Int(n, what + " length", error)) return false;
+        if (!Int(
+                n, [&] { return Label(what) + " length"; }, error))
+            return false;
         if (n < 0) {
-            error = what + ": negative length " + std::to_string(n);
+            error = Label(what) + ": negative length " + std::to_string(n);
             return false;
         }
         if (static_cast<size_t>(n) > Left()) {
-            error = what + ": length " + std::to_string(n) + " is beyond the data (" +
+            error = Label(what) + ": length " + std::to_string(n) + " is beyond the data (" +
                     std::to_string(Left()) + " bytes left)";
             return false;
         }
@@ -50,7 +64,8 @@ public:
         return true;
     }
 
-    bool Text(std::string& out, const std::string& what, std::optional<std::string>& error) {
+    template <class W>
+    bool Text(std::string& out, const W& what, std::optional<std::string>& error) {
         size_t offset = 0, length = 0;
         if (!Span(offset, length, what, error)) return false;
         out.assign(reinterpret_cast<const char*>(m_data.data() + offset), length);
@@ -114,11 +129,16 @@ ScriptPackageRead ReadScriptPackage(std::span<const uint8_t> data) {
     // An oversized count must not size an allocation: each entry takes at least 8 bytes.
     r.entries.reserve(std::min<size_t>(static_cast<size_t>(r.count), c.Left() / 8));
     for (int32_t i = 0; i < r.count; ++i) {
-        const std::string what =
-            "script entry " + std::to_string(i + 1) + " of " + std::to_string(r.count);
+        auto what = [&] {
+            return "script entry " + std::to_string(i + 1) + " of " + std::to_string(r.count);
+        };
         ScriptPackageEntry e;
-        if (!c.Text(e.name, what + " name", r.error)) return r;
-        if (!c.Span(e.offset, e.length, what + " " + Quoted(e.name), r.error)) return r;
+        if (!c.Text(
+                e.name, [&] { return what() + " name"; }, r.error))
+            return r;
+        if (!c.Span(
+                e.offset, e.length, [&] { return what() + " " + Quoted(e.name); }, r.error))
+            return r;
         r.entries.push_back(std::move(e));
         r.end = c.Pos();
     }
@@ -192,8 +212,12 @@ const char* TargetLabel(PackedTarget t) {
 
 bool ReadEntry(Cursor& c, PackedLayout& l, PackedTarget target, const std::string& label) {
     PackedItem item{target, {}, 0, 0, std::nullopt};
-    if (!c.Text(item.name, label + " name", l.error)) return false;
-    if (!c.Span(item.offset, item.length, label + " " + Quoted(item.name), l.error)) return false;
+    if (!c.Text(
+            item.name, [&] { return label + " name"; }, l.error))
+        return false;
+    if (!c.Span(
+            item.offset, item.length, [&] { return label + " " + Quoted(item.name); }, l.error))
+        return false;
     if (target == PackedTarget::Sound) {
         if (auto why = RefuseEntryName(item.name))
             item.refused = "refused " + label + " " + Quoted(item.name) + ": " + *why;
@@ -205,9 +229,53 @@ bool ReadEntry(Cursor& c, PackedLayout& l, PackedTarget target, const std::strin
 bool ReadFlagged(Cursor& c, PackedLayout& l, PackedTarget target, std::optional<int32_t>& flag) {
     const std::string label = TargetLabel(target);
     int32_t f = 0;
-    if (!c.Int(f, label + " flag", l.error)) return false;
+    if (!c.Int(
+            f, [&] { return label + " flag"; }, l.error))
+        return false;
     flag = f;
     return f != 1 || ReadEntry(c, l, target, label);
+}
+
+void ReadLayout(Cursor& c, PackedLayout& l, PackedVariant variant) {
+    std::string ignored;
+    if (!c.Text(ignored, "leading text 1", l.error)) return;
+    if (!c.Text(ignored, "leading text 2", l.error)) return;
+    for (PackedTarget t : {PackedTarget::Sign, PackedTarget::SignInfo, PackedTarget::Info})
+        if (!ReadEntry(c, l, t, TargetLabel(t))) return;
+    l.positionAfterInfo = c.Pos();
+
+    if (variant == PackedVariant::Plain && !c.AtEnd()) {
+        l.soundSection = true;
+        int32_t flag = 0;
+        if (!c.Int(flag, "sound section flag", l.error)) return;
+        l.soundFlag = flag;
+        if (flag == 1) {
+            int32_t ignoredInt = 0, count = 0;
+            if (!c.Text(ignored, "sound section text", l.error)) return;
+            if (!c.Int(ignoredInt, "sound section value", l.error)) return;
+            if (!c.Int(count, "sound file count", l.error)) return;
+            if (count < 0) {
+                l.error = "sound file count: negative count " + std::to_string(count);
+                return;
+            }
+            for (int32_t i = 0; i < count; ++i) {
+                const std::string label =
+                    "sound entry " + std::to_string(i + 1) + " of " + std::to_string(count);
+                if (!ReadEntry(c, l, PackedTarget::Sound, label)) return;
+            }
+        }
+    }
+    if (c.AtEnd()) return;
+    if (!ReadEntry(c, l, PackedTarget::UnpackInfo, TargetLabel(PackedTarget::UnpackInfo))) return;
+    if (c.AtEnd()) return;
+    if (variant == PackedVariant::Plain) {
+        if (!ReadFlagged(c, l, PackedTarget::UnpackData, l.unpackDataFlag)) return;
+        ReadFlagged(c, l, PackedTarget::UnpackDataInfo, l.unpackDataInfoFlag);
+    } else {
+        if (!ReadEntry(c, l, PackedTarget::UnpackData, TargetLabel(PackedTarget::UnpackData)))
+            return;
+        ReadEntry(c, l, PackedTarget::UnpackDataInfo, TargetLabel(PackedTarget::UnpackDataInfo));
+    }
 }
 
 }  // namespace
@@ -217,45 +285,8 @@ PackedLayout ReadPackedData(std::span<const uint8_t> data, PackedVariant variant
     l.variant = variant;
     l.totalLength = data.size();
     Cursor c(data);
-    std::string ignored;
-    if (!c.Text(ignored, "leading text 1", l.error)) return l;
-    if (!c.Text(ignored, "leading text 2", l.error)) return l;
-    for (PackedTarget t : {PackedTarget::Sign, PackedTarget::SignInfo, PackedTarget::Info})
-        if (!ReadEntry(c, l, t, TargetLabel(t))) return l;
-    l.positionAfterInfo = c.Pos();
-
-    if (variant == PackedVariant::Plain && !c.AtEnd()) {
-        l.soundSection = true;
-        int32_t flag = 0;
-        if (!c.Int(flag, "sound section flag", l.error)) return l;
-        l.soundFlag = flag;
-        if (flag == 1) {
-            int32_t ignoredInt = 0, count = 0;
-            if (!c.Text(ignored, "sound section text", l.error)) return l;
-            if (!c.Int(ignoredInt, "sound section value", l.error)) return l;
-            if (!c.Int(count, "sound file count", l.error)) return l;
-            if (count < 0) {
-                l.error = "sound file count: negative count " + std::to_string(count);
-                return l;
-            }
-            for (int32_t i = 0; i < count; ++i) {
-                const std::string label =
-                    "sound entry " + std::to_string(i + 1) + " of " + std::to_string(count);
-                if (!ReadEntry(c, l, PackedTarget::Sound, label)) return l;
-            }
-        }
-    }
-    if (c.AtEnd()) return l;
-    if (!ReadEntry(c, l, PackedTarget::UnpackInfo, TargetLabel(PackedTarget::UnpackInfo))) return l;
-    if (c.AtEnd()) return l;
-    if (variant == PackedVariant::Plain) {
-        if (!ReadFlagged(c, l, PackedTarget::UnpackData, l.unpackDataFlag)) return l;
-        ReadFlagged(c, l, PackedTarget::UnpackDataInfo, l.unpackDataInfoFlag);
-    } else {
-        if (!ReadEntry(c, l, PackedTarget::UnpackData, TargetLabel(PackedTarget::UnpackData)))
-            return l;
-        ReadEntry(c, l, PackedTarget::UnpackDataInfo, TargetLabel(PackedTarget::UnpackDataInfo));
-    }
+    ReadLayout(c, l, variant);
+    l.end = c.Pos();
     return l;
 }
 

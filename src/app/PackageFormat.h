@@ -89,6 +89,7 @@ struct PackedLayout {
     std::vector<PackedItem> items;  // in file order, read before any error
     std::optional<std::string> error;
     size_t totalLength = 0;
+    size_t end = 0;  // read position where reading stopped (bytes after it are not read)
     // The read position after entry 5 ("xxx length==="), once the first three entries are read.
     std::optional<size_t> positionAfterInfo;
     // Plain variant: bytes remained after entry 5, so the sound folder is reset; its flag when

@@ -99,44 +99,46 @@ uint32_t InvMixColumn(uint32_t w) {
 // Row r of output column j comes from column j + shift[r] (ShiftRows of an 8-column block).
 constexpr int kShift[4] = {0, 1, 3, 4};
 
-void PortableEncrypt(const uint32_t* rk, const uint8_t* in, uint8_t* out) {
-    uint32_t s[kWords], t[kWords];
-    for (int j = 0; j < kWords; ++j) s[j] = Load(in + 4 * j) ^ rk[j];
-    for (int round = 1; round < Rijndael256::kRounds; ++round) {
-        const uint32_t* k = rk + round * kWords;
-        for (int j = 0; j < kWords; ++j)
-            t[j] = kT.te[0][B(s[j], 0)] ^ kT.te[1][B(s[(j + kShift[1]) & 7], 1)] ^
-                   kT.te[2][B(s[(j + kShift[2]) & 7], 2)] ^ kT.te[3][B(s[(j + kShift[3]) & 7], 3)] ^
-                   k[j];
-        std::memcpy(s, t, sizeof s);
-    }
-    const uint32_t* k = rk + Rijndael256::kRounds * kWords;
-    for (int j = 0; j < kWords; ++j) {
-        uint32_t v = uint32_t(kT.sbox[B(s[j], 0)]) |
-                     uint32_t(kT.sbox[B(s[(j + kShift[1]) & 7], 1)]) << 8 |
-                     uint32_t(kT.sbox[B(s[(j + kShift[2]) & 7], 2)]) << 16 |
-                     uint32_t(kT.sbox[B(s[(j + kShift[3]) & 7], 3)]) << 24;
-        Store(out + 4 * j, v ^ k[j]);
-    }
+inline void EncRound(const uint32_t* s, uint32_t* t, const uint32_t* k) {
+    for (int j = 0; j < kWords; ++j)
+        t[j] = kT.te[0][B(s[j], 0)] ^ kT.te[1][B(s[(j + kShift[1]) & 7], 1)] ^
+               kT.te[2][B(s[(j + kShift[2]) & 7], 2)] ^ kT.te[3][B(s[(j + kShift[3]) & 7], 3)] ^
+               k[j];
 }
 
-void PortableDecrypt(const uint32_t* dk, const uint8_t* in, uint8_t* out) {
+inline void DecRound(const uint32_t* s, uint32_t* t, const uint32_t* k) {
+    for (int j = 0; j < kWords; ++j)
+        t[j] = kT.td[0][B(s[j], 0)] ^ kT.td[1][B(s[(j - kShift[1]) & 7], 1)] ^
+               kT.td[2][B(s[(j - kShift[2]) & 7], 2)] ^ kT.td[3][B(s[(j - kShift[3]) & 7], 3)] ^
+               k[j];
+}
+
+// Rounds alternate between two state arrays: 13 middle rounds, then the final one from t.
+template <bool kEncrypt>
+void PortableBlock(const uint32_t* rk, const uint8_t* in, uint8_t* out) {
     uint32_t s[kWords], t[kWords];
-    for (int j = 0; j < kWords; ++j) s[j] = Load(in + 4 * j) ^ dk[j];
-    for (int round = 1; round < Rijndael256::kRounds; ++round) {
-        const uint32_t* k = dk + round * kWords;
-        for (int j = 0; j < kWords; ++j)
-            t[j] = kT.td[0][B(s[j], 0)] ^ kT.td[1][B(s[(j - kShift[1]) & 7], 1)] ^
-                   kT.td[2][B(s[(j - kShift[2]) & 7], 2)] ^ kT.td[3][B(s[(j - kShift[3]) & 7], 3)] ^
-                   k[j];
-        std::memcpy(s, t, sizeof s);
+    for (int j = 0; j < kWords; ++j) s[j] = Load(in + 4 * j) ^ rk[j];
+    for (int round = 1; round < Rijndael256::kRounds - 1; round += 2) {
+        if constexpr (kEncrypt) {
+            EncRound(s, t, rk + round * kWords);
+            EncRound(t, s, rk + (round + 1) * kWords);
+        } else {
+            DecRound(s, t, rk + round * kWords);
+            DecRound(t, s, rk + (round + 1) * kWords);
+        }
     }
-    const uint32_t* k = dk + Rijndael256::kRounds * kWords;
+    if constexpr (kEncrypt)
+        EncRound(s, t, rk + (Rijndael256::kRounds - 1) * kWords);
+    else
+        DecRound(s, t, rk + (Rijndael256::kRounds - 1) * kWords);
+    const uint32_t* k = rk + Rijndael256::kRounds * kWords;
+    const uint8_t* box = kEncrypt ? kT.sbox : kT.inv;
     for (int j = 0; j < kWords; ++j) {
-        uint32_t v = uint32_t(kT.inv[B(s[j], 0)]) |
-                     uint32_t(kT.inv[B(s[(j - kShift[1]) & 7], 1)]) << 8 |
-                     uint32_t(kT.inv[B(s[(j - kShift[2]) & 7], 2)]) << 16 |
-                     uint32_t(kT.inv[B(s[(j - kShift[3]) & 7], 3)]) << 24;
+        const int d = kEncrypt ? 1 : -1;
+        uint32_t v = uint32_t(box[B(t[j], 0)]) |
+                     uint32_t(box[B(t[(j + d * kShift[1]) & 7], 1)]) << 8 |
+                     uint32_t(box[B(t[(j + d * kShift[2]) & 7], 2)]) << 16 |
+                     uint32_t(box[B(t[(j + d * kShift[3]) & 7], 3)]) << 24;
         Store(out + 4 * j, v ^ k[j]);
     }
 }
@@ -186,7 +188,7 @@ void Rijndael256::EncryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks, 
     uint32_t rk[kScheduleWords];
     ToWords(m_keys.enc.data(), rk, kScheduleWords);
     for (size_t b = 0; b < blocks; ++b)
-        PortableEncrypt(rk, in + b * kBlockSize, out + b * kBlockSize);
+        PortableBlock<true>(rk, in + b * kBlockSize, out + b * kBlockSize);
 }
 
 void Rijndael256::DecryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks, Impl impl) const {
@@ -197,7 +199,7 @@ void Rijndael256::DecryptBlocks(const uint8_t* in, uint8_t* out, size_t blocks, 
     uint32_t dk[kScheduleWords];
     ToWords(m_keys.dec.data(), dk, kScheduleWords);
     for (size_t b = 0; b < blocks; ++b)
-        PortableDecrypt(dk, in + b * kBlockSize, out + b * kBlockSize);
+        PortableBlock<false>(dk, in + b * kBlockSize, out + b * kBlockSize);
 }
 
 }  // namespace rk

@@ -349,6 +349,9 @@ TEST(PackedData, LayoutOfEachShape) {
         EXPECT_EQ(l.unpackDataFlag, c.flag8);
         EXPECT_EQ(l.unpackDataInfoFlag, c.flag9);
         EXPECT_EQ(l.totalLength, c.data.size());
+        if (!c.error) {
+            EXPECT_EQ(l.end, c.data.size());
+        }
     }
 }
 
@@ -364,6 +367,7 @@ TEST(PackedData, WriterRoundTripsBothVariantsAndEveryPrefixStaysInBounds) {
     const Bytes plain = WritePackedData(in, PackedVariant::Plain);
     const PackedLayout l = ReadPackedData(plain, PackedVariant::Plain);
     ASSERT_FALSE(l.error);
+    EXPECT_EQ(l.end, plain.size());
     EXPECT_EQ(Summary(l, plain),
               "sign=S signinfo=si info=inf sound(a.ogg)=A sound(b.wav)=BB unpackinfo=ui "
               "unpackdata=ud unpackdatainfo=udi");

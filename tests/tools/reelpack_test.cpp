@@ -1,0 +1,195 @@
+// Round trips through the reelpack binary: what it writes, the framework's readers read back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/AESManager.h"
+#include "app/PackageFormat.h"
+#include "support/TestSupport.h"
+
+namespace rk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+struct ToolRun {
+    int rc;
+    std::string out;  // stdout and stderr together
+};
+
+ToolRun Reelpack(const std::string& args, const std::string& env = "") {
+    const std::string cmd = env + " '" RK_REELPACK "' " + args + " 2>&1";
+    ToolRun r{-1, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string Q(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+TEST(Reelpack, ScriptsListAndReadBackEqualTheSources) {
+    TempDir t;
+    const std::map<std::string, std::string> sources = {
+        {"AppLogic/AppMain.lua", "AppMain = {}\nfunction AppMain.Start() end\n"},
+        {"Unpack/GameStartMain.lua", "return 'caf\xc3\xa9'"},
+        {"Common/Deep/Util.lua", std::string(5000, 'x')},
+        {"Empty.lua", ""},
+        {"block.lua", std::string(32, 'b')},
+    };
+    for (const auto& [rel, text] : sources) WriteFile(t.Path() / "src" / rel, text);
+    WriteFile(t.Path() / "src" / "readme.txt", "not a script");
+    const fs::path pkg = t.Path() / "unpack_lua.txt";
+
+    ToolRun r = Reelpack("scripts " + Q(t.Path() / "src") + " " + Q(pkg), "REELKIT_SCRIPTKEY=k3y");
+    ASSERT_EQ(r.rc, 0) << r.out;
+
+    const std::map<std::string, std::string> modules = {
+        {"applogic.appmain", "AppLogic/AppMain.lua"},
+        {"unpack.gamestartmain", "Unpack/GameStartMain.lua"},
+        {"common.deep.util", "Common/Deep/Util.lua"},
+        {"empty", "Empty.lua"},
+        {"block", "block.lua"},
+    };
+    r = Reelpack("list " + Q(pkg) + " --key k3y");
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("script package: 5 of 5 entries"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("common.deep.util  5024 bytes (5000 plain)"), std::string::npos) << r.out;
+
+    const std::string raw = ReadFile(pkg);
+    const auto data = Bytes(raw);
+    const ScriptPackageRead read = ReadScriptPackage(data);
+    ASSERT_FALSE(read.error) << *read.error;
+    ASSERT_EQ(read.entries.size(), modules.size());
+    for (const auto& e : read.entries) {
+        SCOPED_TRACE(e.name);
+        ASSERT_TRUE(modules.count(e.name));
+        const auto plain =
+            AESManager::Decrypt(std::string("k3y"), data, static_cast<int32_t>(e.offset),
+                                static_cast<int32_t>(e.length));
+        EXPECT_EQ(std::string(plain.begin(), plain.end()), sources.at(modules.at(e.name)));
+    }
+}
+
+TEST(Reelpack, DataFileReadsBackEntryForEntry) {
+    TempDir t;
+    const std::map<std::string, std::string> files = {
+        {"sign", "SIGN"},    {"sign.info", "SI"}, {"info", "INFO"}, {"sound/a.ogg", "AAA"},
+        {"sound/b.wav", ""}, {"ui", "UI"},        {"ud", "UD"},     {"udi", "UDI"},
+    };
+    for (const auto& [rel, text] : files) WriteFile(t.Path() / rel, text);
+    auto p = [&](const char* rel) { return Q(t.Path() / rel); };
+    const fs::path out = t.Path() / "pack.bin";
+    ToolRun r = Reelpack("data " + Q(out) + " --sign " + p("sign") + " --sign-info " +
+                         p("sign.info") + " --info " + p("info") + " --sound-dir " + p("sound") +
+                         " --unpack-info " + p("ui") + " --unpack-data-info " + p("udi"));
+    ASSERT_EQ(r.rc, 0) << r.out;
+    const auto data = Bytes(ReadFile(out));
+    const PackedLayout l = ReadPackedData(data, PackedVariant::Plain);
+    ASSERT_FALSE(l.error) << *l.error;
+    std::string got;
+    for (const auto& item : l.items)
+        got += item.name + "=" +
+               std::string(data.begin() + item.offset, data.begin() + item.offset + item.length) +
+               " ";
+    EXPECT_EQ(got,
+              "sign=SIGN sign.info=SI info.info=INFO a.ogg=AAA b.wav= unpack_info.info=UI "
+              "unpack_data_info.info=UDI ");
+    EXPECT_EQ(l.unpackDataFlag, 0);
+    EXPECT_EQ(l.unpackDataInfoFlag, 1);
+
+    r = Reelpack("list " + Q(out));
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("un_pack_sound/a.ogg  3 bytes"), std::string::npos) << r.out;
+
+    const fs::path versioned = t.Path() / "v.bin";
+    r = Reelpack("data " + Q(versioned) + " --with-version --sign " + p("sign") + " --sign-info " +
+                 p("sign.info") + " --info " + p("info") + " --unpack-info " + p("ui") +
+                 " --unpack-data " + p("ud") + " --unpack-data-info " + p("udi"));
+    ASSERT_EQ(r.rc, 0) << r.out;
+    const PackedLayout v = ReadPackedData(Bytes(ReadFile(versioned)), PackedVariant::WithVersion);
+    EXPECT_FALSE(v.error);
+    EXPECT_EQ(v.items.size(), 6u);
+    EXPECT_EQ(v.end, v.totalLength);
+}
+
+TEST(Reelpack, EncryptDecryptRoundTripAndMatchTheFramework) {
+    TempDir t;
+    WriteFile(t.Path() / "plain", "lua.pb contents");
+    ASSERT_EQ(Reelpack("encrypt k " + Q(t.Path() / "plain") + " " + Q(t.Path() / "enc")).rc, 0);
+    const auto enc = Bytes(ReadFile(t.Path() / "enc"));
+    EXPECT_EQ(AESManager::Decrypt(std::string("k"), enc), Bytes("lua.pb contents"));
+    ASSERT_EQ(Reelpack("decrypt - " + Q(t.Path() / "enc") + " " + Q(t.Path() / "dec"),
+                       "REELKIT_SCRIPTKEY=k")
+                  .rc,
+              0);
+    EXPECT_EQ(ReadFile(t.Path() / "dec"), "lua.pb contents");
+}
+
+TEST(Reelpack, FailuresExitNonZeroAndLeaveTargetsAlone) {
+    TempDir t;
+    WriteFile(t.Path() / "dup/A.lua", "1");
+    WriteFile(t.Path() / "dup/a.lua", "2");
+    WriteFile(t.Path() / "out", "previous");
+    WriteFile(t.Path() / "garbage", std::string("\x05\x00\x00\x00junk", 8));
+    WriteFile(t.Path() / "one/x.lua", "1");
+    struct Case {
+        const char* what;
+        std::string args;
+        std::string env;
+        int rc;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"no key", "scripts " + Q(t.Path() / "one") + " " + Q(t.Path() / "out"),
+         "env -u REELKIT_SCRIPTKEY", 2, "no key text"},
+        {"clashing module names",
+         "scripts " + Q(t.Path() / "dup") + " " + Q(t.Path() / "out") + " --key k", "", 1,
+         "two files give the module a"},
+        {"wrong key", "decrypt other " + Q(t.Path() / "out") + " " + Q(t.Path() / "out"), "", 1,
+         "multiple of 32"},
+        {"neither format", "list " + Q(t.Path() / "garbage"), "", 1, "neither"},
+        {"missing entry file",
+         "data " + Q(t.Path() / "out") + " --sign nope --sign-info nope --info nope", "", 1,
+         "cannot read"},
+        {"missing required option", "data " + Q(t.Path() / "out"), "", 2,
+         "--sign FILE is required"},
+        {"unknown option", "list " + Q(t.Path() / "out") + " --bogus", "", 2, "unknown option"},
+        {"unknown command", "pack", "", 2, "unknown command"},
+        {"missing folder",
+         "scripts " + Q(t.Path() / "none") + " " + Q(t.Path() / "out") + " --key k", "", 1,
+         "not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun r = Reelpack(c.args, c.env);
+        EXPECT_EQ(r.rc, c.rc) << r.out;
+        EXPECT_NE(r.out.find(c.fragment), std::string::npos) << r.out;
+        EXPECT_EQ(ReadFile(t.Path() / "out"), "previous");
+    }
+    // Nothing but the files made above: no temporary files left behind.
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(t.Path())) n += e.is_regular_file();
+    EXPECT_EQ(n, 2u);
+    EXPECT_TRUE(Reelpack("list --help").out.find("usage: reelpack list") != std::string::npos);
+}
+
+}  // namespace
+}  // namespace rk
