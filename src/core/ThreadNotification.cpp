@@ -2,6 +2,8 @@
 
 #include <concurrentqueue/concurrentqueue.h>
 
+#include <array>
+
 namespace rk {
 
 namespace {
@@ -12,6 +14,19 @@ using Queue = moodycamel::ConcurrentQueue<ThreadNotification::FrameInfo>;
 Queue& FrameInfoList() {
     static Queue* queue = new Queue(1024);
     return *queue;
+}
+
+// Records taken off the queue and not yet run (left over only by a failed callback). Kept with
+// the queue, not the component, so a later component finds them.
+constexpr size_t kBatch = 64;
+struct Taken {
+    std::array<ThreadNotification::FrameInfo, kBatch> records;
+    size_t pos = 0;
+    size_t end = 0;
+};
+Taken& TakenRecords() {
+    static Taken* taken = new Taken();
+    return *taken;
 }
 
 }  // namespace
@@ -40,16 +55,17 @@ void ThreadNotification::WaitForMainFrame(script::OnCallBack callBack) {
 void ThreadNotification::Drain() {
     countFrame.fetch_add(1, std::memory_order_relaxed);
     Queue& queue = FrameInfoList();
+    Taken& t = TakenRecords();
     for (;;) {
-        if (m_batchPos == m_batchEnd) {
-            m_batchPos = 0;
-            m_batchEnd = queue.try_dequeue_bulk(m_batch.begin(), kBatch);
-            if (m_batchEnd == 0) return;
+        if (t.pos == t.end) {
+            t.pos = 0;
+            t.end = queue.try_dequeue_bulk(t.records.begin(), kBatch);
+            if (t.end == 0) return;
         }
         // Moved out first: if the callback throws, this record is done and the rest wait.
-        script::OnCallBack cb = std::move(m_batch[m_batchPos].callBack);
-        m_batch[m_batchPos].callBack.Reset();
-        ++m_batchPos;
+        FrameInfo& record = t.records[t.pos++];
+        script::OnCallBack cb = std::move(record.callBack);
+        record.callBack.Reset();
         cb();
     }
 }

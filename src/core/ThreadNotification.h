@@ -5,7 +5,6 @@
 // FIFO (first in, first out per producing thread); its records are kept in the queue's reusable
 // blocks, so queueing in steady state allocates nothing beyond what the callback itself needs.
 // The queue exists before and without the component; callbacks wait until one drains it.
-#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -42,16 +41,9 @@ protected:
     void OnDestroy() override;
 
 private:
-    static constexpr size_t kBatch = 64;
-
     static inline ThreadNotification* instance = nullptr;
     static inline std::atomic<int64_t> countIndex{0};
     static inline std::atomic<int64_t> countFrame{0};
-
-    // Records taken off the queue and not yet run (only left over by a failed callback).
-    std::array<FrameInfo, kBatch> m_batch;
-    size_t m_batchPos = 0;
-    size_t m_batchEnd = 0;
 };
 
 }  // namespace rk
