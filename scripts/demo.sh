@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Runs the demo game through the runner.
+# Packages the demo game with reelpack and runs it through the runner: the log shows the whole
+# start-up order, the login step through the desktop SDK and a few spins.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$root/$build/demo-data"
-exec "$root/$build/apps/reelhost/reelhost" \
-    --package "$root/demo/package" \
-    --data "$root/$build/demo-data" \
-    --fixed-dt 0.016666 --frames 600 \
-    --exec "$root/demo/scripts/demo.lua"
+bin="$root/$build"
+pkg="$bin/demo/package"
+data="$bin/demo/data"
+
+rm -rf "$pkg"
+mkdir -p "$pkg" "$data"
+cp "$root/demo/version.json" "$root/demo/reelkit.json" "$root/demo/sdk-scenario.json" "$pkg/"
+# The key text is a setting of the package; reelpack reads it from the environment, never from
+# the command line.
+REELKIT_SCRIPTKEY=$(sed -n 's/.*"scriptKey": *"\([^"]*\)".*/\1/p' "$root/demo/reelkit.json")
+export REELKIT_SCRIPTKEY
+"$bin/tools/reelpack/reelpack" scripts "$root/demo/first" "$pkg/unpack_lua.txt"
+"$bin/tools/reelpack/reelpack" scripts "$root/demo/main" "$pkg/need_pack_lua.txt"
+"$bin/tools/reelpack/reelpack" list "$pkg/need_pack_lua.txt"
+unset REELKIT_SCRIPTKEY
+
+exec "$bin/apps/reelhost/reelhost" \
+    --package "$pkg" \
+    --data "$data" \
+    --fixed-dt 0.016666 --frames 1200
