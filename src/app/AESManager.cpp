@@ -1,7 +1,5 @@
 #include "app/AESManager.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -9,26 +7,15 @@
 #include <optional>
 
 #include "app/Rijndael256.h"
+#include "io/FileUtils.h"
 
 namespace rk {
 
 namespace {
 
-// Key texts turn into key bytes through this one function.
+// Key texts turn into key bytes through the shared text digest of the file utilities.
 std::string Md5Hex(std::string_view text) {
-    if (text.empty()) return {};
-    static EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    if (!md5 || EVP_Digest(text.data(), text.size(), digest, &n, md5, nullptr) != 1 || n != 16)
-        throw CipherError("AES key text: MD5 digest unavailable");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out(32, '0');
-    for (unsigned i = 0; i < 16; ++i) {
-        out[2 * i] = kHex[digest[i] >> 4];
-        out[2 * i + 1] = kHex[digest[i] & 15];
-    }
-    return out;
+    return FileUtils::GetStringMD5(std::string(text));
 }
 
 // Many small entries under one key are the common load, so the last few expanded keys are kept

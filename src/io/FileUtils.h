@@ -45,6 +45,16 @@ public:
     // Copies a package data file to `toPath` when FileManager.ReadStreamingAssets reads it with
     // state true (the target folder must exist); nothing otherwise.
     static void CopyFromSaToPD(const std::string& fromPath, const std::string& toPath);
+
+    // Encrypted-file readers (key text, path): none for an empty key or path or a failed read;
+    // otherwise the file decrypted with AESManager. Cipher errors (wrong key, damaged data) reach
+    // the caller as CipherError. The Sa form reads through ReadStreamingAssets.
+    static std::optional<std::vector<uint8_t>> GetPdAesBytes(const std::string& key,
+                                                             const std::string& path);
+    static std::optional<std::string> GetPdAesString(const std::string& key,
+                                                     const std::string& path);
+    static std::optional<std::string> GetSaAesString(const std::string& key,
+                                                     const std::string& path);
 };
 
 }  // namespace rk

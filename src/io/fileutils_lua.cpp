@@ -66,7 +66,15 @@ void RegisterFileUtils(script::Registry& reg) {
                 {"fileStream", "data"})
         .Static("CopyFromSaToPD",
                 [](Text fromPath, Text toPath) { U::CopyFromSaToPD(S(fromPath), S(toPath)); },
-                {"fromPath", "toPath"});
+                {"fromPath", "toPath"})
+        .Static("GetPdAesBytes", [](Text key, Text path) { return U::GetPdAesBytes(S(key), S(path)); },
+                {"key", "path"})
+        .Static("GetPdAesString",
+                [](Text key, Text path) { return U::GetPdAesString(S(key), S(path)); },
+                {"key", "path"})
+        .Static("GetSaAesString",
+                [](Text key, Text path) { return U::GetSaAesString(S(key), S(path)); },
+                {"key", "path"});
 }
 
 }  // namespace rk
