@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Clock.h"
+#include "engine/DebugDraw.h"
 #include "engine/Input.h"
 #include "engine/Paths.h"
 #include "engine/Routine.h"
@@ -56,6 +57,7 @@ public:
     Input& GetInput() { return m_input; }
     Screen& GetScreen() { return m_screen; }
     RoutineScheduler& Routines() { return m_routines; }
+    DebugDraw& GetDebugDraw() { return m_debugDraw; }
 
     // Returns a token for RemoveFrameHook. Safe to add or remove from inside a hook.
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
@@ -131,6 +133,7 @@ private:
     Input m_input;
     Screen m_screen;
     RoutineScheduler m_routines;
+    DebugDraw m_debugDraw;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
     std::vector<Transform*> m_roots;
