@@ -10,6 +10,7 @@ script::Registry& ScriptRegistry() {
         script::RegisterEngineSurface(r);
         RegisterPaths(r);
         RegisterLuaHelper(r);
+        RegisterMathUtil(r);
         return r;
     }();
     return reg;

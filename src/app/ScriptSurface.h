@@ -11,5 +11,6 @@ script::Registry& ScriptRegistry();
 // One line per unit; a new unit adds its Register function here.
 void RegisterPaths(script::Registry& reg);
 void RegisterLuaHelper(script::Registry& reg);
+void RegisterMathUtil(script::Registry& reg);
 
 }  // namespace rk
