@@ -1,7 +1,10 @@
 #include "game/MathUtil.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <utility>
 
 #include "engine/DebugDraw.h"
 
@@ -23,24 +26,61 @@ Vector3 Perp(Vector3 d) {
     return {-d.z, 0.0f, d.x};
 }
 
-// An id kept by a query and its distance, the sort key.
-struct Hit {
-    float distance;
-    int32_t id;
-};
-
-// Nearest first; equal distances in id order, which is the map's order.
-MathUtil::IdList SortedIds(std::vector<Hit>& hits) {
-    if (hits.size() > 1) {
-        std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-            return a.distance < b.distance || (a.distance == b.distance && a.id < b.id);
-        });
+// Ids kept by a query with their distances, sorted nearest first. Equal distances stay in the
+// order they were added (the map's order). The bits of a distance that is neither negative nor
+// NaN order as its value does, so large results take a stable radix sort on those bits: linear,
+// and several times faster than a comparison sort at 100,000 entities.
+class Hits {
+public:
+    void Add(float distance, int32_t id) {
+        m_hits.push_back({std::bit_cast<uint32_t>(distance), id});
     }
-    MathUtil::IdList ids;
-    ids.reserve(hits.size());
-    for (const Hit& h : hits) ids.push_back(h.id);
-    return ids;
-}
+
+    MathUtil::IdList SortedIds() {
+        const Hit* sorted = m_hits.data();
+        std::vector<Hit> buffer;
+        if (m_hits.size() <= kSmall) {
+            std::stable_sort(m_hits.begin(), m_hits.end(),
+                             [](const Hit& a, const Hit& b) { return a.key < b.key; });
+        } else {
+            sorted = RadixSort(buffer);
+        }
+        MathUtil::IdList ids(m_hits.size());
+        for (size_t i = 0; i < ids.size(); ++i) ids[i] = sorted[i].id;
+        return ids;
+    }
+
+private:
+    struct Hit {
+        uint32_t key;
+        int32_t id;
+    };
+    static constexpr size_t kSmall = 64;
+
+    // Four stable passes of 8 bits, least significant first; a pass whose digit all keys share
+    // is skipped. Returns where the sorted run ended up (m_hits or buffer).
+    const Hit* RadixSort(std::vector<Hit>& buffer) {
+        const size_t n = m_hits.size();
+        std::array<std::array<size_t, 256>, 4> counts{};
+        for (const Hit& h : m_hits)
+            for (int pass = 0; pass < 4; ++pass) ++counts[pass][(h.key >> (8 * pass)) & 0xFF];
+        buffer.resize(n);
+        Hit* src = m_hits.data();
+        Hit* dst = buffer.data();
+        for (int pass = 0; pass < 4; ++pass) {
+            const int shift = 8 * pass;
+            auto& count = counts[pass];
+            if (count[(src[0].key >> shift) & 0xFF] == n) continue;
+            size_t offset = 0;
+            for (size_t& c : count) offset += std::exchange(c, offset);
+            for (size_t i = 0; i < n; ++i) dst[count[(src[i].key >> shift) & 0xFF]++] = src[i];
+            std::swap(src, dst);
+        }
+        return src;
+    }
+
+    std::vector<Hit> m_hits;
+};
 
 }  // namespace
 
@@ -190,19 +230,19 @@ float MathUtil::RestrictInnerAngle(float angle) {
 
 MathUtil::IdList MathUtil::GetEntitiesInRange(const EntityMap& target, Vector3 pos, Vector3 dir,
                                               float radius) {
-    std::vector<Hit> hits;
+    Hits hits;
     for (const auto& [id, p] : target) {
         const float d = Vector3::Distance(pos, p);
-        if (d <= radius) hits.push_back({d, id});
+        if (d <= radius) hits.Add(d, id);
     }
-    return SortedIds(hits);
+    return hits.SortedIds();
 }
 
 MathUtil::IdList MathUtil::GetEntitiesInSector(const EntityMap& target, Vector3 pos, Vector3 dir,
                                                float radius, float angle, float inradius) {
     const float dirSqr = dir.SqrMagnitude();
     const float halfAngle = angle / 2.0f;
-    std::vector<Hit> hits;
+    Hits hits;
     for (const auto& [id, p] : target) {
         const Vector3 v = p - pos;
         const float vSqr = v.SqrMagnitude();
@@ -217,9 +257,9 @@ MathUtil::IdList MathUtil::GetEntitiesInSector(const EntityMap& target, Vector3 
             const float allowance = std::asin(kBodyRadius / d) * kRad2Deg;
             if (!(dirAngle - allowance <= halfAngle)) continue;
         }
-        hits.push_back({d, id});
+        hits.Add(d, id);
     }
-    return SortedIds(hits);
+    return hits.SortedIds();
 }
 
 MathUtil::IdList MathUtil::GetEntitiesFrontLine_Rect(const EntityMap& target, Vector3 pos,
@@ -238,11 +278,11 @@ MathUtil::IdList MathUtil::GetEntitiesFrontLine_Rect(const EntityMap& target, Ve
     engine::DrawLine(a, c, red, 2.0f);
     engine::DrawLine(b, d, red, 2.0f);
     engine::DrawLine(c, d, red, 2.0f);
-    std::vector<Hit> hits;
+    Hits hits;
     for (const auto& [id, p] : target) {
-        if (isPointInRect(p, c, d, b, a)) hits.push_back({Vector3::Distance(pos, p), id});
+        if (isPointInRect(p, c, d, b, a)) hits.Add(Vector3::Distance(pos, p), id);
     }
-    return SortedIds(hits);
+    return hits.SortedIds();
 }
 
 void MathUtil::SortByDistance(Vector3 pos, IdList& gos, const EntityMap& target) {

@@ -1,8 +1,10 @@
 // The entity queries of MathUtil: which ids they keep, their order, and the outline drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "engine/Engine.h"
 #include "game/MathUtil.h"
@@ -133,6 +135,33 @@ TEST_F(MathUtilQueries, FrontLineDrawsItsOutline) {
         EXPECT_EQ(lines[i].color, engine::Color::Red());
         EXPECT_FLOAT_EQ(lines[i].duration, 2.0f);
     }
+}
+
+// Results large enough for the radix sort come out as a comparison sort would order them.
+TEST_F(MathUtilQueries, LargeResultsAreOrderedByDistanceThenMapOrder) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> grid(-20, 20);  // whole numbers: many equal distances
+    std::uniform_real_distribution<float> spread(-30.0f, 30.0f);
+    M::EntityMap target;
+    for (int32_t id = -500; id < 1500; ++id) {
+        Vector3 p = id % 2
+                        ? Vector3(static_cast<float>(grid(rng)), 0, static_cast<float>(grid(rng)))
+                        : Vector3(spread(rng), spread(rng) * 0.1f, spread(rng));
+        target.emplace(id, p);
+    }
+    const Vector3 pos{1, 0, -2};
+    std::vector<std::pair<float, int32_t>> expected;
+    for (const auto& [id, p] : target) {
+        float d = Vector3::Distance(pos, p);
+        if (d <= 25.0f) expected.push_back({d, id});
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Ids expectedIds;
+    for (const auto& e : expected) expectedIds.push_back(e.second);
+    ASSERT_GT(expectedIds.size(), 1000u);
+    EXPECT_EQ(M::GetEntitiesInRange(target, pos, {}, 25.0f), expectedIds);
+    EXPECT_EQ(M::GetEntitiesInSector(target, pos, {0, 0, 1}, 25.0f, 360.0f, 0.0f), expectedIds);
 }
 
 TEST_F(MathUtilQueries, SortByDistanceOrdersInPlace) {
