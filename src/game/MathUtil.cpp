@@ -16,7 +16,7 @@ using engine::Vector3;
 namespace {
 
 constexpr float kRad2Deg = 57.29578f;
-// The half-width of a body that sector queries allow for round each position.
+// The radius of the body that sector queries allow for round each position.
 constexpr float kBodyRadius = 0.5f;
 
 Vector3 Flat(Vector3 v) {
@@ -28,8 +28,8 @@ Vector3 Perp(Vector3 d) {
 
 // Ids kept by a query with their distances, sorted nearest first. Equal distances stay in the
 // order they were added (the map's order). The bits of a distance that is neither negative nor
-// NaN order as its value does, so large results take a stable radix sort on those bits: linear,
-// and several times faster than a comparison sort at 100,000 entities.
+// NaN order as its value does, so large results take a stable radix sort on those bits, which
+// is linear. Every query keeps only such distances.
 class Hits {
 public:
     void Add(float distance, int32_t id) {
@@ -201,7 +201,7 @@ float MathUtil::TriangleArea(const Vector3& p0, const Vector3& p1, const Vector3
     const float la = a.Magnitude();
     const float lb = b.Magnitude();
     float degrees = 0.0f;
-    if (la * lb >= 1e-15f)
+    if (!(la * lb < 1e-15f))
         degrees = std::acos(std::clamp(Vector3::Dot(a, b) / (la * lb), -1.0f, 1.0f)) * kRad2Deg;
     const float radians = degrees * Deg2Rad;
     return static_cast<float>(la * std::sin(static_cast<double>(radians)) * lb * 0.5);
@@ -250,7 +250,7 @@ MathUtil::IdList MathUtil::GetEntitiesInSector(const EntityMap& target, Vector3 
         if (d > radius || d < inradius) continue;
         float dirAngle = 0.0f;
         const float denom = std::sqrt(dirSqr * vSqr);
-        if (denom >= 1e-15f)
+        if (!(denom < 1e-15f))
             dirAngle = std::acos(std::clamp(Vector3::Dot(dir, v) / denom, -1.0f, 1.0f)) * kRad2Deg;
         // Closer than the body radius there is no allowance angle: always in.
         if (!(d < kBodyRadius)) {
