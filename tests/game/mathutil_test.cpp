@@ -290,7 +290,8 @@ TEST(MathUtil, AngleBetweenDirections) {
         {{0, 0, 1}, {0, 0, -1}, 180}, {{1, 0, 0}, {-1, 0, 0}, 180},
         {{1, 0, 0}, {1, 0, 1}, 45},   {{1, 0, 1}, {3, 0, 3}, 0},
         {{0, 0, 1}, At(170, 1), 170}, {{0, 0, 1}, At(0.1f, 1), 0},  // below the 0.16 floor
-        {{0, 0, 1}, At(1, 1), 1},
+        {{0, 0, 1}, At(1, 1), 1},     {{0, 0, 1}, {0, 1, 1}, 45},  // tilted: angle of the rotations
+        {{0, 0, 1}, {0, 1, 0}, 90},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(M::GetAngle(c.a, c.b), c.degrees, 0.05f)
