@@ -24,6 +24,7 @@ script::Registry& ScriptRegistry() {
         RegisterPrefsHelperType();
         RegisterFileManager(r);
         RegisterFileUtils(r);
+        RegisterMathUtil(r);
         return r;
     }();
     return reg;

@@ -22,5 +22,6 @@ void RegisterCoroutineHelper(script::Registry& reg);
 void RegisterCommonUtils(script::Registry& reg);
 void RegisterFileManager(script::Registry& reg);
 void RegisterFileUtils(script::Registry& reg);
+void RegisterMathUtil(script::Registry& reg);
 
 }  // namespace rk

@@ -100,6 +100,7 @@ void Engine::Frame() {
     // 1
     m_clock.Advance();
     m_routines.SetNow(m_clock.FrameCount(), m_clock.Time());
+    m_debugDraw.Age(m_clock.UnscaledTime());
     RunHooks(FramePhase::FrameStart);
     Sdk::Pump();
     // 2
@@ -306,6 +307,7 @@ void Engine::Shutdown() {
     m_pendingStart.clear();
     m_hooks.clear();
     m_input.Reset();
+    m_debugDraw.Clear();
 }
 
 }  // namespace rk::engine

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Clock.h"
+#include "engine/DebugDraw.h"
 #include "engine/Input.h"
 #include "engine/Layers.h"
 #include "engine/Paths.h"
@@ -62,6 +63,7 @@ public:
     Quality& GetQuality() { return m_quality; }
     UiSettings& GetUiSettings() { return m_uiSettings; }
     RoutineScheduler& Routines() { return m_routines; }
+    DebugDraw& GetDebugDraw() { return m_debugDraw; }
 
     // Returns a token for RemoveFrameHook. Safe to add or remove from inside a hook.
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
@@ -140,6 +142,7 @@ private:
     Quality m_quality;
     UiSettings m_uiSettings;
     RoutineScheduler m_routines;
+    DebugDraw m_debugDraw;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
     std::vector<Transform*> m_roots;

@@ -53,6 +53,42 @@ Quaternion Quaternion::Inverse(Quaternion q) {
     return {-q.x * inv, -q.y * inv, -q.z * inv, q.w * inv};
 }
 
+Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
+    Vector3 f = forward.Normalized();
+    if (f.SqrMagnitude() == 0.0f) return Identity();
+    Vector3 r = Vector3::Cross(up.Normalized(), f);
+    float rm = r.Magnitude();
+    if (rm < 1e-6f) {
+        // Looking along `up`: no side axis is defined, so take the shortest turn from +Z.
+        Vector3 axis = Vector3::Cross(Vector3::Forward(), f);
+        if (axis.SqrMagnitude() < 1e-12f)
+            return f.z > 0.0f ? Identity() : AngleAxis(180.0f, Vector3::Up());
+        return AngleAxis(std::acos(std::clamp(f.z, -1.0f, 1.0f)) * kRad2Deg, axis);
+    }
+    r = r / rm;
+    Vector3 u = Vector3::Cross(f, r);
+    // Columns of the rotation matrix are r, u, f.
+    float m00 = r.x, m01 = u.x, m02 = f.x;
+    float m10 = r.y, m11 = u.y, m12 = f.y;
+    float m20 = r.z, m21 = u.z, m22 = f.z;
+    float trace = m00 + m11 + m22;
+    Quaternion q;
+    if (trace > 0.0f) {
+        float s = std::sqrt(trace + 1.0f) * 2.0f;
+        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+    } else if (m00 > m11 && m00 > m22) {
+        float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
+        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+    } else if (m11 > m22) {
+        float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
+        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+    } else {
+        float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
+        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+    }
+    return Normalize(q);
+}
+
 float Quaternion::Angle(Quaternion a, Quaternion b) {
     float d = std::min(std::fabs(Dot(a.Normalized(), b.Normalized())), 1.0f);
     return d > 1.0f - 1e-6f ? 0.0f : 2.0f * std::acos(d) * kRad2Deg;

@@ -116,6 +116,9 @@ struct Quaternion {
     static Quaternion Euler(Vector3 deg) { return Euler(deg.x, deg.y, deg.z); }
     static Quaternion AngleAxis(float angleDeg, Vector3 axis);
     static Quaternion Inverse(Quaternion q);
+    // The rotation that turns forward (+Z) into `forward` and keeps +Y as close to `up` as it
+    // can. A zero `forward` gives the identity; one along `up` takes the shortest turn.
+    static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::Up());
     static float Dot(Quaternion a, Quaternion b) {
         return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
     }

@@ -8,7 +8,6 @@
 namespace rk::engine {
 namespace {
 
-
 TEST(Math, VectorBasics) {
     Vector3 a{1, 2, 3}, b{4, 5, 6};
     EXPECT_EQ(a + b, Vector3(5, 7, 9));
@@ -78,6 +77,37 @@ TEST(Math, EulerRoundTrip) {
             EXPECT_LT(v, 360.0f);
         }
     }
+}
+
+struct LookCase {
+    Vector3 forward;
+    Vector3 up;
+    Vector3 expectedForward;  // where +Z lands
+    Vector3 expectedUp;       // where +Y lands
+};
+
+TEST(Math, LookRotationFacesForwardAndKeepsUp) {
+    const float h = std::sqrt(0.5f);
+    const LookCase cases[] = {
+        {{0, 0, 1}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{3, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}},
+        {{0, 0, -2}, {0, 1, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{-1, 0, -1}, {0, 1, 0}, {-h, 0, -h}, {0, 1, 0}},
+        {{0, 1, 1}, {0, 1, 0}, {0, h, h}, {0, h, -h}},  // tilted up: +Y leans back
+        {{1, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}},   // another up axis
+        {{0, 5, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, -1}},  // along up: shortest turn from +Z
+        {{0, -1, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}},
+        {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}},  // zero: identity
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.forward.x << "," << c.forward.y << "," << c.forward.z);
+        Quaternion q = Quaternion::LookRotation(c.forward, c.up);
+        ExpectNear(q * Vector3::Forward(), c.expectedForward);
+        ExpectNear(q * Vector3::Up(), c.expectedUp);
+        EXPECT_NEAR(Quaternion::Dot(q, q), 1.0f, 1e-5f);
+    }
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::LookRotation({1, 0, 0}), Quaternion::Euler(0, 90, 0)),
+                0.0f, 0.05f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/Object.h"
@@ -109,6 +110,18 @@ Registry& FixtureRegistry() {
                         int s = 0;
                         for (int x : v) s += x;
                         return s;
+                    })
+            .Static("Weigh",  // a map in: the sum of key * (x + y)
+                    [](const std::map<int32_t, Vec2>& m) {
+                        double s = 0;
+                        for (auto& [k, v] : m) s += k * (v.x + v.y);
+                        return s;
+                    })
+            .Static("Squares",
+                    [](int n) {
+                        std::map<int32_t, int> out;
+                        for (int i = 1; i <= n; ++i) out[i * 10] = i * i;
+                        return out;
                     })
             .Static("Maybe",
                     [](std::optional<int> v) -> std::optional<std::string> {

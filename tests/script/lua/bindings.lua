@@ -122,6 +122,19 @@ test("lists come in as sequences and go out as bound lists", function()
     for i, v in ipairs({ "plain", "tables" }) do eq(type(i), "number") end
 end)
 
+test("maps come in as tables of key to value and go out as tables", function()
+    eq(Counter.Weigh({ [2] = Vec2(1, 2), [-3] = Vec2(0.5, 0.5), [7.0] = Vec2() }), 3)
+    eq(Counter.Weigh({ Vec2(1, 0), Vec2(0, 1) }), 3, "a sequence is a map from 1..n")
+    eq(Counter.Weigh({}), 0)
+    raises(function() Counter.Weigh({ x = Vec2() }) end, "bad argument #1 to 'Counter.Weigh'",
+        "an entry is not integer")
+    raises(function() Counter.Weigh({ [1] = 5 }) end, "an entry is not Vec2")
+    raises(function() Counter.Weigh({ [1.5] = Vec2() }) end, "an entry is not integer")
+    local squares = Counter.Squares(3)
+    eq(type(squares), "table")
+    eq(squares[10], 1); eq(squares[20], 4); eq(squares[30], 9); eq(squares[40], nil)
+end)
+
 test("callbacks accept a function or nil and are called back", function()
     local c = Counter()
     local got
