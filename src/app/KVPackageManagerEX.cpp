@@ -179,8 +179,7 @@ bool KVPackageManagerEX::UnPackByteData(const std::string& path, const std::stri
     return Unpack(path, sign, dataDirectoryPath, PackedVariant::Plain);
 }
 
-bool KVPackageManagerEX::UnPackByteDataWithVersion(const std::string& path,
-                                                   const std::string& sign,
+bool KVPackageManagerEX::UnPackByteDataWithVersion(const std::string& path, const std::string& sign,
                                                    const std::string& dataDirectoryPath,
                                                    int32_t version) {
     return Unpack(path, sign, dataDirectoryPath, PackedVariant::WithVersion);

@@ -122,8 +122,7 @@ void LuaManager::PreLoadLua() {
             LoadFirstPackage(false, PathManager::StreamingAssetsUnpackLuaPath);
         }
     }
-    if (luaEnv)
-        luaEnv->AddLoader([this](std::string& name) { return LoadCustomLua(name); });
+    if (luaEnv) luaEnv->AddLoader([this](std::string& name) { return LoadCustomLua(name); });
     LoadScript(preLoadMainLua);
 }
 

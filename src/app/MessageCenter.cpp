@@ -14,11 +14,16 @@ std::thread::id g_mainThread;
 int MessageCenter::LogTypeNumber(engine::LogLevel level) {
     using L = engine::LogLevel;
     switch (level) {
-        case L::Error: return 0;
-        case L::Assert: return 1;
-        case L::Warning: return 2;
-        case L::Info: return 3;
-        case L::Exception: return 4;
+        case L::Error:
+            return 0;
+        case L::Assert:
+            return 1;
+        case L::Warning:
+            return 2;
+        case L::Info:
+            return 3;
+        case L::Exception:
+            return 4;
     }
     return 3;
 }

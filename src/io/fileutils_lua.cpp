@@ -67,7 +67,8 @@ void RegisterFileUtils(script::Registry& reg) {
         .Static("CopyFromSaToPD",
                 [](Text fromPath, Text toPath) { U::CopyFromSaToPD(S(fromPath), S(toPath)); },
                 {"fromPath", "toPath"})
-        .Static("GetPdAesBytes", [](Text key, Text path) { return U::GetPdAesBytes(S(key), S(path)); },
+        .Static("GetPdAesBytes",
+                [](Text key, Text path) { return U::GetPdAesBytes(S(key), S(path)); },
                 {"key", "path"})
         .Static("GetPdAesString",
                 [](Text key, Text path) { return U::GetPdAesString(S(key), S(path)); },

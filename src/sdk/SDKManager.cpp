@@ -23,14 +23,16 @@ void SDKManager::OnSdkInstallSuccess(const std::string& config) {
 }
 
 void SDKManager::OnSdkInstallError(const engine::QSError& error) {
-    engine::Log::Error("xxx OnSdkInstallError  error: " + std::to_string(error.GetErrorCode()) + ".");
+    engine::Log::Error("xxx OnSdkInstallError  error: " + std::to_string(error.GetErrorCode()) +
+                       ".");
     auto cb = std::move(OnInstallCallBack);
     OnInstallCallBack = nullptr;
     if (cb) cb(false, std::to_string(error.GetErrorCode()));
 }
 
 void SDKManager::OnDestroy() {
-    if (engine::QSSdk::Instance().Delegate() == this) engine::QSSdk::Instance().SetDelegate(nullptr);
+    if (engine::QSSdk::Instance().Delegate() == this)
+        engine::QSSdk::Instance().SetDelegate(nullptr);
     OnInstallCallBack = nullptr;
     if (ms_Instance == this) ms_Instance = nullptr;
 }

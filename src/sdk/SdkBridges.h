@@ -5,20 +5,20 @@
 
 namespace rk {
 
-#define RK_SDK_BRIDGE(Name)                                   \
-    class Name : public engine::Component {                   \
-    public:                                                   \
-        RK_COMPONENT_NOCOPY(Name)                             \
-        static Name* Instance() { return ms_Instance; }       \
-                                                              \
-    protected:                                                \
-        void Awake() override { ms_Instance = this; }         \
-        void OnDestroy() override {                           \
-            if (ms_Instance == this) ms_Instance = nullptr;   \
-        }                                                     \
-                                                              \
-    private:                                                  \
-        static inline Name* ms_Instance = nullptr;            \
+#define RK_SDK_BRIDGE(Name)                                 \
+    class Name : public engine::Component {                 \
+    public:                                                 \
+        RK_COMPONENT_NOCOPY(Name)                           \
+        static Name* Instance() { return ms_Instance; }     \
+                                                            \
+    protected:                                              \
+        void Awake() override { ms_Instance = this; }       \
+        void OnDestroy() override {                         \
+            if (ms_Instance == this) ms_Instance = nullptr; \
+        }                                                   \
+                                                            \
+    private:                                                \
+        static inline Name* ms_Instance = nullptr;          \
     };
 
 RK_SDK_BRIDGE(SDKAccountManager)

@@ -23,8 +23,9 @@ namespace rk::test {
 inline constexpr const char* kTestKey = "test-key-text";
 
 // A script package written byte by byte, independently of the framework's own writer.
-inline std::vector<uint8_t> MakePackage(const std::vector<std::pair<std::string, std::string>>& scripts,
-                                        const std::string& key = kTestKey) {
+inline std::vector<uint8_t> MakePackage(
+    const std::vector<std::pair<std::string, std::string>>& scripts,
+    const std::string& key = kTestKey) {
     std::vector<uint8_t> out;
     auto putInt = [&](int32_t v) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(uint32_t(v) >> (8 * i)));
@@ -33,9 +34,9 @@ inline std::vector<uint8_t> MakePackage(const std::vector<std::pair<std::string,
     for (auto& [name, source] : scripts) {
         putInt(static_cast<int32_t>(name.size()));
         out.insert(out.end(), name.begin(), name.end());
-        auto enc = AESManager::Encrypt(key, std::span<const uint8_t>(
-                                                reinterpret_cast<const uint8_t*>(source.data()),
-                                                source.size()));
+        auto enc = AESManager::Encrypt(
+            key, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(source.data()),
+                                          source.size()));
         putInt(static_cast<int32_t>(enc.size()));
         out.insert(out.end(), enc.begin(), enc.end());
     }

@@ -206,8 +206,8 @@ TEST_F(UnpackTest, HostileSoundNamesAreRefusedAndNothingLandsOutside) {
         bytes.push_back('i');
     }
     WriteBytes(Data() / "pack.bin", bytes);
-    EXPECT_TRUE(kv.UnPackByteData((Data() / "pack.bin").string(), "PictureBook",
-                                  DataDir().string(), "", ""));
+    EXPECT_TRUE(kv.UnPackByteData((Data() / "pack.bin").string(), "PictureBook", DataDir().string(),
+                                  "", ""));
     EXPECT_EQ(ReadFile(DataDir() / "un_pack_sound" / "ok.ogg"), "hi");
     EXPECT_FALSE(std::filesystem::exists(Data() / "escaped.txt"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/escaped-abs.txt"));

@@ -17,16 +17,16 @@ std::string Md5(const std::string& s) {
 
 class LuaManagerTest : public AppTest {
 protected:
-    LuaManagerTest() {
-        host = engine::SceneObject::Create("AppRoot")->AddComponent<LuaManager>();
-    }
+    LuaManagerTest() { host = engine::SceneObject::Create("AppRoot")->AddComponent<LuaManager>(); }
     void ShippedFirst(const std::string& marker) {
-        WriteBytes(Package() / "unpack_lua.txt",
-                   MakePackage({{"unpack.gamestartmain", "print('script: first " + marker + "')"}}));
+        WriteBytes(
+            Package() / "unpack_lua.txt",
+            MakePackage({{"unpack.gamestartmain", "print('script: first " + marker + "')"}}));
     }
     void DownloadedFirst(const std::string& marker) {
-        WriteBytes(Data() / "AB_12" / "unpack_lua.txt",
-                   MakePackage({{"unpack.gamestartmain", "print('script: first " + marker + "')"}}));
+        WriteBytes(
+            Data() / "AB_12" / "unpack_lua.txt",
+            MakePackage({{"unpack.gamestartmain", "print('script: first " + marker + "')"}}));
     }
     void Version(int force, int lua) {
         WriteFile(Package() / "version.json",
@@ -47,9 +47,9 @@ TEST_F(LuaManagerTest, FirstPackageChoiceByStoredVersion) {
         bool downloadedPresent;
         const char* used;
     };
-    for (const Case& c : {Case{7, true, "shipped"}, Case{8, false, "shipped"},
-                          Case{std::nullopt, true, "shipped"}, Case{8, true, "downloaded"},
-                          Case{6, true, "shipped"}}) {
+    for (const Case& c :
+         {Case{7, true, "shipped"}, Case{8, false, "shipped"}, Case{std::nullopt, true, "shipped"},
+          Case{8, true, "downloaded"}, Case{6, true, "shipped"}}) {
         SCOPED_TRACE(::testing::Message() << c.stored.value_or(-99) << c.downloadedPresent);
         std::filesystem::remove_all(Data() / "AB_12");
         engine::Prefs::DeleteAll();
@@ -76,15 +76,17 @@ TEST_F(LuaManagerTest, WithoutVersionFileBothShippedPackagesAreUsed) {
     EXPECT_TRUE(log.Contains("xxx load unpack from BaseData:"));
     EXPECT_EQ(ScriptLines(), std::vector<std::string>{"script: first shipped"});
     WriteBytes(Package() / "need_pack_lua.txt",
-               MakePackage({{"applogic.appmain", "AppMain = {Start = function() print('script: "
-                                                 "main shipped') end}"}}));
+               MakePackage({{"applogic.appmain",
+                             "AppMain = {Start = function() print('script: "
+                             "main shipped') end}"}}));
     host->StartGame();
     EXPECT_TRUE(log.Contains("xxx load pack from BaseData:"));
     EXPECT_EQ(ScriptLines().back(), "script: main shipped");
 }
 
 TEST_F(LuaManagerTest, ADamagedVersionFileIsReportedAndTheShippedPackageUsed) {
-    for (const char* text : {"{", "[]", R"({"luaVersion": 3})", R"({"ForceUpdateABVersion": "x", "luaVersion": 3})"}) {
+    for (const char* text :
+         {"{", "[]", R"({"luaVersion": 3})", R"({"ForceUpdateABVersion": "x", "luaVersion": 3})"}) {
         SCOPED_TRACE(text);
         log.Clear();
         KVPackageManagerEX::Instance().Clear();
@@ -102,11 +104,13 @@ TEST_F(LuaManagerTest, TheDownloadedMainPackageWinsWhenPresent) {
     ShippedFirst("shipped");
     host->PreLoadLua();
     WriteBytes(Package() / "need_pack_lua.txt",
-               MakePackage({{"applogic.appmain", "AppMain = {Start = function() print('script: "
-                                                 "main shipped') end}"}}));
+               MakePackage({{"applogic.appmain",
+                             "AppMain = {Start = function() print('script: "
+                             "main shipped') end}"}}));
     WriteBytes(Data() / "AB_12" / "need_pack_lua.txt",
-               MakePackage({{"applogic.appmain", "AppMain = {Start = function() print('script: "
-                                                 "main downloaded') end}"}}));
+               MakePackage({{"applogic.appmain",
+                             "AppMain = {Start = function() print('script: "
+                             "main downloaded') end}"}}));
     host->StartGame();
     EXPECT_TRUE(log.Contains("xxx load pack from PersistentData"));
     EXPECT_EQ(ScriptLines().back(), "script: main downloaded");
@@ -166,7 +170,8 @@ TEST_F(PatchTest, TheListedMd5IsComparedInLowerCaseAndTheLastDuplicateWins) {
     std::string upper = Md5(source);
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     WriteFile(Data() / "LuaPatch" / ("AppMain" + upper + ".lua"), source);
-    PatchList(R"([{"name": "AppMain", "md5": "feed"}, {"name": "AppMain", "md5": ")" + upper + R"("}])");
+    PatchList(R"([{"name": "AppMain", "md5": "feed"}, {"name": "AppMain", "md5": ")" + upper +
+              R"("}])");
     host->LoadCustomLua();
     EXPECT_EQ(Require("AppLogic.AppMain"), "from patch");
 }
@@ -178,7 +183,8 @@ TEST_F(PatchTest, MissingTamperedOrHostilePatchesAreNotServedAtAll) {
     WriteFile(Data() / "LuaPatch" / ("\\evil" + md5 + ".lua"), source);
     PatchList(R"([{"name": "AppMain", "md5": ")" + md5 + R"("},
                   {"name": "Helper", "md5": "0123"},
-                  {"name": "\\evil", "md5": ")" + md5 + R"("},
+                  {"name": "\\evil", "md5": ")" +
+              md5 + R"("},
                   {"name": "Other", "md5": "../../x"}])");
     host->LoadCustomLua();
     EXPECT_NE(RequireError("AppLogic.AppMain").find("AppLogic.AppMain"), std::string::npos);
@@ -191,7 +197,8 @@ TEST_F(PatchTest, MissingTamperedOrHostilePatchesAreNotServedAtAll) {
 
 TEST_F(PatchTest, ADamagedPatchListChangesNothing) {
     LuaManager::ABVersion = "1";
-    for (const char* text : {"{", R"({"patchInfos": []})", R"({"abVersion": 2, "patchInfos": [{"name": 1}]})"}) {
+    for (const char* text :
+         {"{", R"({"patchInfos": []})", R"({"abVersion": 2, "patchInfos": [{"name": 1}]})"}) {
         SCOPED_TRACE(text);
         WriteFile(Data() / "version_temp.json", text);
         host->LoadCustomLua();
@@ -225,8 +232,7 @@ TEST_F(LuaManagerTest, LooseScriptsReceiveTheFileNameAndStayInTheirFolder) {
 
 TEST_F(LuaManagerTest, PauseResumeAndQuitReachTheScriptsOnlyOnceTheGameRuns) {
     ShippedFirst("shipped");
-    WriteBytes(Package() / "need_pack_lua.txt",
-               MakePackage({{"applogic.appmain", R"(
+    WriteBytes(Package() / "need_pack_lua.txt", MakePackage({{"applogic.appmain", R"(
 AppMain = {}
 function AppMain.Start() end
 function AppMain.OnApplicationPause() print('script: pause') end

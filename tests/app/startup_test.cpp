@@ -83,13 +83,31 @@ TEST_F(StartupTest, CreationSetsTheInstanceAndTheThreadedHttpClient) {
 TEST_F(StartupTest, ManagersAreAddedInTheFixedOrder) {
     AppLaunch* app = Boot();
     Frames(1);
-    std::vector<std::string> expected = {
-        "Transform", "AppLaunch", "MessageCenter", "LuaManager", "AssetLoadController",
-        "SoundManager", "CoroutineHelper", "TimerManager", "NativeCenter", "ThreadNotification",
-        "SDKAccountManager", "SDKAdjustManager", "SDKDataStatisticsManager", "SDKPaymentManager",
-        "SDKShareManager", "SDKFAQManager", "SDKRateManager", "SDKSurvey", "SDKADManager",
-        "SDKFirebaseManager", "SDKUtilsManager", "SDKPushManager", "SDKRemoveAccountManager",
-        "SDKManager", "SplashManager"};
+    std::vector<std::string> expected = {"Transform",
+                                         "AppLaunch",
+                                         "MessageCenter",
+                                         "LuaManager",
+                                         "AssetLoadController",
+                                         "SoundManager",
+                                         "CoroutineHelper",
+                                         "TimerManager",
+                                         "NativeCenter",
+                                         "ThreadNotification",
+                                         "SDKAccountManager",
+                                         "SDKAdjustManager",
+                                         "SDKDataStatisticsManager",
+                                         "SDKPaymentManager",
+                                         "SDKShareManager",
+                                         "SDKFAQManager",
+                                         "SDKRateManager",
+                                         "SDKSurvey",
+                                         "SDKADManager",
+                                         "SDKFirebaseManager",
+                                         "SDKUtilsManager",
+                                         "SDKPushManager",
+                                         "SDKRemoveAccountManager",
+                                         "SDKManager",
+                                         "SplashManager"};
     auto names = ComponentNames(app->sceneObject());
     if (!names.empty() && names.front() != "Transform") expected.erase(expected.begin());
     EXPECT_EQ(names, expected);
@@ -105,12 +123,15 @@ TEST_F(StartupTest, TheWholeOrderFromCreationToTheGame) {
     Frames(1);
     auto lines = LinesStartingWith({"xxx ", "script: "});
     std::vector<std::string> expected = {
-        "xxx AppLaunch Awake tickCount= ", "xxx InitSplash start", "xxx SDKManager init finish  ",
-        "xxx SplashManager init start", "xxx SplashManager init finish", "xxx InitSplash  ",
-        "xxx ShowLottieSplash ", "script: GameStartMain loaded", "xxx StartGameCallBack= ",
-        "script: login view", "script: AppMain loaded", "script: AppMain.Start"};
+        "xxx AppLaunch Awake tickCount= ", "xxx InitSplash start",
+        "xxx SDKManager init finish  ",    "xxx SplashManager init start",
+        "xxx SplashManager init finish",   "xxx InitSplash  ",
+        "xxx ShowLottieSplash ",           "script: GameStartMain loaded",
+        "xxx StartGameCallBack= ",         "script: login view",
+        "script: AppMain loaded",          "script: AppMain.Start"};
     ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
     EXPECT_TRUE(LuaManager::Instance()->HasGameStart());
 }
 

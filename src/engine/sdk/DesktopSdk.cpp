@@ -11,8 +11,7 @@ namespace rk::engine {
 namespace {
 
 DesktopSdkBackend::Scripted ParseAnswer(const std::string& request, const nlohmann::json& j) {
-    if (!j.is_object())
-        throw std::runtime_error("'" + request + "': an answer must be an object");
+    if (!j.is_object()) throw std::runtime_error("'" + request + "': an answer must be an object");
     DesktopSdkBackend::Scripted s;
     if (j.contains("error")) {
         const auto& e = j["error"];
@@ -30,7 +29,8 @@ DesktopSdkBackend::Scripted ParseAnswer(const std::string& request, const nlohma
     }
     if (j.contains("delayFrames")) {
         if (!j["delayFrames"].is_number_integer() || j["delayFrames"].get<int>() < 0)
-            throw std::runtime_error("'" + request + "': \"delayFrames\" must be a whole number >= 0");
+            throw std::runtime_error("'" + request +
+                                     "': \"delayFrames\" must be a whole number >= 0");
         s.delayFrames = j["delayFrames"].get<int>();
     }
     if (j.contains("delaySeconds")) {

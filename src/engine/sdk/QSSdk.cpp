@@ -15,10 +15,9 @@ std::string QSError::ToJsonString() const {
 }
 
 const char* QSLanguageName(QSLanguage language) {
-    static const char* kNames[] = {"English",  "ChineseSimplified", "ChineseTraditional",
-                                   "Japanese", "Korean",            "German",
-                                   "French",   "Spanish",           "Portuguese",
-                                   "Russian"};
+    static const char* kNames[] = {
+        "English", "ChineseSimplified", "ChineseTraditional", "Japanese", "Korean", "German",
+        "French",  "Spanish",           "Portuguese",         "Russian"};
     int i = static_cast<int>(language);
     return i >= 0 && i < static_cast<int>(std::size(kNames)) ? kNames[i] : "Unknown";
 }

@@ -36,7 +36,12 @@ enum class QSLanguage : int {
 };
 const char* QSLanguageName(QSLanguage language);
 
-enum class LottieSplashStatus : int { Unkown = 0, Splashing = 1, SplashSuccess = 2, SplashFail = 3 };
+enum class LottieSplashStatus : int {
+    Unkown = 0,
+    Splashing = 1,
+    SplashSuccess = 2,
+    SplashFail = 3
+};
 
 class QSLottieSplashDelegate {
 public:

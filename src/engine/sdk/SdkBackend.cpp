@@ -44,7 +44,8 @@ double TimeNow() {
 SdkBackend& Sdk::Backend() {
     auto& s = State();
     if (!s.backend)
-        s.backend = DesktopSdkBackend::FromFile(CurrentPaths().packageDataPath + "/sdk-scenario.json");
+        s.backend =
+            DesktopSdkBackend::FromFile(CurrentPaths().packageDataPath + "/sdk-scenario.json");
     return *s.backend;
 }
 
@@ -58,8 +59,7 @@ void Sdk::Send(const std::string& request, const nlohmann::json& args, SdkReply 
 
 void Sdk::Deliver(SdkReply reply, SdkAnswer answer, int delayFrames, double delaySeconds) {
     auto& s = State();
-    s.pending.push_back({std::move(reply), std::move(answer),
-                         FrameNow() + std::max(1, delayFrames),
+    s.pending.push_back({std::move(reply), std::move(answer), FrameNow() + std::max(1, delayFrames),
                          TimeNow() + std::max(0.0, delaySeconds), s.nextOrder++});
 }
 
