@@ -276,12 +276,12 @@ FileRecord FileManager::ReadStreamingAssets(const std::string& path) {
         while (!request->isDone()) {
         }
         // A failed exchange's body (an error page, a broken transfer) is not the file.
-        const std::vector<uint8_t>* body =
-            request->result() == engine::WebRequestResult::Success ? request->body() : nullptr;
+        std::optional<std::vector<uint8_t>> body;
+        if (request->result() == engine::WebRequestResult::Success) body = request->TakeBody();
         if (body) {
             if (!body->empty()) {
                 r->state = true;
-                r->data = *body;
+                r->data = std::move(*body);
             } else {
                 r->state = false;
             }

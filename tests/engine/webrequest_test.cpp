@@ -128,6 +128,11 @@ TEST_F(WebRequestTest, HeadGivesTheLengthWithoutABody) {
     auto get = Fetch(At("pkg.zip") + "/lua/big.bin");
     EXPECT_EQ(get->GetResponseHeader("Content-Length"), std::to_string(big.size()));
     EXPECT_EQ(get->GetResponseHeader("X-Missing"), std::nullopt);
+    auto taken = get->TakeBody();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->size(), big.size());
+    EXPECT_EQ(get->body(), nullptr) << "the body moved out";
+    EXPECT_EQ(get->TakeBody(), std::nullopt);
 }
 
 TEST_F(WebRequestTest, ADamagedArchiveFailsItsRequests) {

@@ -65,6 +65,12 @@ WebRequestResult WebRequest::result() const {
     return isDone() ? m_result : WebRequestResult::InProgress;
 }
 
+std::optional<std::vector<uint8_t>> WebRequest::TakeBody() {
+    if (!isDone() || !m_hasBody) return std::nullopt;
+    m_hasBody = false;
+    return std::move(m_body);
+}
+
 std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) const {
     for (const auto& [key, value] : m_headers)
         if (SameHeaderName(key, name)) return value;

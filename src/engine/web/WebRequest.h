@@ -47,6 +47,8 @@ public:
     std::optional<std::string> GetResponseHeader(std::string_view name) const;
     // The body bytes, or null when the exchange produced no body object (HEAD, failures).
     const std::vector<uint8_t>* body() const { return m_hasBody ? &m_body : nullptr; }
+    // Moves the body out (none when there is no body object); body() is null afterwards.
+    std::optional<std::vector<uint8_t>> TakeBody();
 
 private:
     void Begin(long code, WebHeaders headers, bool hasBody,
