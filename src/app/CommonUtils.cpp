@@ -10,8 +10,10 @@
 #include <stdexcept>
 
 #include "app/LuaManager.h"
+#include "core/AsyncTask.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "io/FileUtils.h"
 
 namespace rk {
 
@@ -293,6 +295,18 @@ void CommonUtils::SetPixelDragThreshold(double value) {
     // A tiny divisor would overflow an int; no screen needs more than this.
     constexpr double kMax = 1 << 20;
     e.GetUiSettings().SetPixelDragThreshold(static_cast<int>(pixels > kMax ? kMax : pixels));
+}
+
+void CommonUtils::CheckFileMD5(const std::string& filePath, const std::string& md5,
+                               script::OnCallBackBool callBack) {
+    AsyncTask::RunInBackground(
+        [filePath, md5] {
+            auto digest = FileUtils::GetMD5HashFromFile(filePath);
+            return digest && *digest == md5;
+        },
+        [callBack = std::move(callBack)](bool same) {
+            if (callBack) callBack(same);
+        });
 }
 
 }  // namespace rk

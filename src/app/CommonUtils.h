@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "script/Callback.h"
+
 namespace rk {
 
 // A parsed absolute URI. Scheme and host are lower-cased; path, query and fragment are escaped as
@@ -77,6 +79,12 @@ public:
     static void SetPixelDragThreshold(double value);
     static void UpdatePixelDragThreshold() { SetPixelDragThreshold(kDragThresholdDivisor); }
     static constexpr double kDragThresholdDivisor = 40.0;
+
+    // ---- background work ----
+    // Hashes the file on a worker and calls callBack(true) on the main thread when its MD5 text
+    // equals md5 exactly (case included), else callBack(false); a missing file is false.
+    static void CheckFileMD5(const std::string& filePath, const std::string& md5,
+                             script::OnCallBackBool callBack);
 };
 
 }  // namespace rk

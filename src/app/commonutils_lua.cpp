@@ -33,6 +33,7 @@ void RegisterCommonUtils(script::Registry& reg) {
         .Static("GetSystemUri", &C::GetSystemUri, {"luaUrl"})
         .Static("ReplaceStr", &C::ReplaceStr, {"str", "targetStr", "replaceStr"})
         .Static("GetLuaMemroy", &C::GetLuaMemroy)
+        .Static("CheckFileMD5", &C::CheckFileMD5, {"filePath", "md5", "callBack"})
         .Static("HostGc", &C::HostGc);
 }
 
