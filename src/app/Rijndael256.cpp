@@ -35,24 +35,21 @@ constexpr uint32_t Rotl(uint32_t v, int n) {
 
 constexpr Tables MakeTables() {
     Tables t{};
-    for (int x = 0; x < 256; ++x) {
-        // Multiplicative inverse by search (x^254 would do too); 0 maps to 0.
-        uint8_t invx = 0;
-        for (int y = 1; y < 256 && x; ++y)
-            if (Mul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
-                invx = static_cast<uint8_t>(y);
-                break;
-            }
-        uint8_t s = invx;
-        uint8_t r = invx;
-        for (int i = 0; i < 4; ++i) {
-            r = static_cast<uint8_t>((r << 1) | (r >> 7));
-            s ^= r;
-        }
-        s ^= 0x63;
-        t.sbox[x] = s;
-        t.inv[s] = static_cast<uint8_t>(x);
-    }
+    // Walk the field by powers of 3 (p) and of its inverse (q), so q = 1/p at every step; the
+    // S-box is the affine map of the inverse. Cheap enough for any compiler's constexpr limits.
+    uint8_t p = 1, q = 1;
+    do {
+        p = static_cast<uint8_t>(p ^ Xtime(p));
+        q = static_cast<uint8_t>(q ^ (q << 1));
+        q = static_cast<uint8_t>(q ^ (q << 2));
+        q = static_cast<uint8_t>(q ^ (q << 4));
+        if (q & 0x80) q ^= 0x09;
+        auto rot = [](uint8_t v, int n) { return static_cast<uint8_t>((v << n) | (v >> (8 - n))); };
+        const uint8_t x = q ^ rot(q, 1) ^ rot(q, 2) ^ rot(q, 3) ^ rot(q, 4);
+        t.sbox[p] = static_cast<uint8_t>(x ^ 0x63);
+    } while (p != 1);
+    t.sbox[0] = 0x63;
+    for (int x = 0; x < 256; ++x) t.inv[t.sbox[x]] = static_cast<uint8_t>(x);
     for (int x = 0; x < 256; ++x) {
         uint8_t s = t.sbox[x];
         uint32_t e =
