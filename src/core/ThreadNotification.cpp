@@ -18,11 +18,12 @@ Queue& FrameInfoList() {
 
 // Records taken off the queue and not yet run (left over only by a failed callback). Kept with
 // the queue, not the component, so a later component finds them.
-constexpr size_t kBatch = 64;
+constexpr size_t kBatch = 256;
 struct Taken {
     std::array<ThreadNotification::FrameInfo, kBatch> records;
     size_t pos = 0;
     size_t end = 0;
+    moodycamel::ConsumerToken consumer{FrameInfoList()};
 };
 Taken& TakenRecords() {
     static Taken* taken = new Taken();
@@ -43,13 +44,28 @@ void ThreadNotification::Update() {
     Drain();
 }
 
+int64_t ThreadNotification::NextIndex() {
+    // Each thread takes numbers in blocks: one shared counter bumped by every producer on every
+    // call would be the slowest part of queueing. Numbers stay unique and rise per thread.
+    thread_local int64_t next = 0;
+    thread_local int64_t end = 0;
+    if (next == end) {
+        next = countIndex.fetch_add(kIndexBlock, std::memory_order_relaxed) + 1;
+        end = next + kIndexBlock;
+    }
+    return next++;
+}
+
 void ThreadNotification::WaitForMainFrame(script::OnCallBack callBack) {
     if (!callBack) return;
+    Queue& queue = FrameInfoList();
+    // A producer of its own per thread: cheaper than the queue's per-call producer lookup.
+    thread_local moodycamel::ProducerToken token(queue);
     FrameInfo info;
     info.callBack = std::move(callBack);
-    info.index = countIndex.fetch_add(1, std::memory_order_relaxed) + 1;
+    info.index = NextIndex();
     info.frame = countFrame.load(std::memory_order_relaxed);
-    FrameInfoList().enqueue(std::move(info));
+    queue.enqueue(token, std::move(info));
 }
 
 void ThreadNotification::Drain() {
@@ -59,14 +75,18 @@ void ThreadNotification::Drain() {
     for (;;) {
         if (t.pos == t.end) {
             t.pos = 0;
-            t.end = queue.try_dequeue_bulk(t.records.begin(), kBatch);
+            t.end = queue.try_dequeue_bulk(t.consumer, t.records.begin(), kBatch);
             if (t.end == 0) return;
         }
-        // Moved out first: if the callback throws, this record is done and the rest wait.
+        // Past this record before the call: if the callback throws, it is done and the rest wait.
         FrameInfo& record = t.records[t.pos++];
-        script::OnCallBack cb = std::move(record.callBack);
+        try {
+            record.callBack();
+        } catch (...) {
+            record.callBack.Reset();
+            throw;
+        }
         record.callBack.Reset();
-        cb();
     }
 }
 

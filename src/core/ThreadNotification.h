@@ -18,7 +18,7 @@ class ThreadNotification : public engine::Component {
 
     struct FrameInfo {
         script::OnCallBack callBack;
-        int64_t index = 0;  // sequence number given at queueing, from 1
+        int64_t index = 0;  // sequence number given at queueing, from 1: unique, rising per thread
         int64_t frame = 0;  // drain passes run before it was queued
     };
 
@@ -27,6 +27,7 @@ class ThreadNotification : public engine::Component {
     // Any thread. An empty callback is ignored.
     static void WaitForMainFrame(script::OnCallBack callBack);
 
+    // Numbers handed out so far (in blocks per thread; see NextIndex).
     static int64_t CountIndex() { return countIndex.load(std::memory_order_relaxed); }
     static int64_t CountFrame() { return countFrame.load(std::memory_order_relaxed); }
 
@@ -41,6 +42,9 @@ protected:
     void OnDestroy() override;
 
 private:
+    static constexpr int64_t kIndexBlock = 256;
+    static int64_t NextIndex();
+
     static inline ThreadNotification* instance = nullptr;
     static inline std::atomic<int64_t> countIndex{0};
     static inline std::atomic<int64_t> countFrame{0};

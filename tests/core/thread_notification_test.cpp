@@ -60,7 +60,7 @@ TEST_F(ThreadNotificationTest, CountersNumberRecordsAndDrains) {
     ThreadNotification::WaitForMainFrame(Note("a"));
     ThreadNotification::WaitForMainFrame(Note("b"));
     Frames(3);
-    EXPECT_EQ(ThreadNotification::CountIndex(), index + 2);
+    EXPECT_GE(ThreadNotification::CountIndex(), index + 2) << "numbers are taken in blocks";
     EXPECT_EQ(ThreadNotification::CountFrame(), frame + 3);
 }
 
