@@ -1,22 +1,12 @@
 #pragma once
 // The sound manager's component on the root scene object; players and music come with audio.
-#include "engine/Component.h"
+#include "core/ComponentSingleton.h"
 
 namespace rk {
 
-class SoundManager : public engine::Component {
+class SoundManager : public ComponentSingleton<SoundManager> {
 public:
     RK_COMPONENT_NOCOPY(SoundManager)
-    static SoundManager* Instance() { return ms_Instance; }
-
-protected:
-    void Awake() override { ms_Instance = this; }
-    void OnDestroy() override {
-        if (ms_Instance == this) ms_Instance = nullptr;
-    }
-
-private:
-    static inline SoundManager* ms_Instance = nullptr;
 };
 
 }  // namespace rk

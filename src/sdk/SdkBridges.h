@@ -1,24 +1,14 @@
 #pragma once
 // The SDK bridge components that start-up adds in device builds with the SDK. Each holds its
 // single instance; their requests and callbacks come with the SDK bridge.
-#include "engine/Component.h"
+#include "core/ComponentSingleton.h"
 
 namespace rk {
 
-#define RK_SDK_BRIDGE(Name)                                 \
-    class Name : public engine::Component {                 \
-    public:                                                 \
-        RK_COMPONENT_NOCOPY(Name)                           \
-        static Name* Instance() { return ms_Instance; }     \
-                                                            \
-    protected:                                              \
-        void Awake() override { ms_Instance = this; }       \
-        void OnDestroy() override {                         \
-            if (ms_Instance == this) ms_Instance = nullptr; \
-        }                                                   \
-                                                            \
-    private:                                                \
-        static inline Name* ms_Instance = nullptr;          \
+#define RK_SDK_BRIDGE(Name)                        \
+    class Name : public ComponentSingleton<Name> { \
+    public:                                        \
+        RK_COMPONENT_NOCOPY(Name)                  \
     };
 
 RK_SDK_BRIDGE(SDKAccountManager)
