@@ -188,6 +188,23 @@ AsyncTask::Ptr AsyncTask::RunInBackground(std::function<bool()> work,
 
 // ---- AsyncTaskManager -----------------------------------------------------------------------
 
+struct AsyncTaskManager::State {
+    std::mutex Locker;
+    std::recursive_mutex s_activeLock;
+    std::vector<Listed> ActiveTasks;
+    std::mutex s_recycledLock;
+    std::vector<AsyncTaskInterfaceDelegate*> RecycledTasks;
+    std::vector<AsyncTaskInterfaceDelegate*> s_recycledScratch;
+    std::unordered_map<AsyncTaskInterfaceDelegate*, int> s_dropCounts;
+    std::vector<Listed> s_kept;
+    Submit s_submit;
+};
+
+AsyncTaskManager::State& AsyncTaskManager::Lists() {
+    static State* state = new State();
+    return *state;
+}
+
 void AsyncTaskManager::NoteMainThread() {
     std::thread::id none{};
     s_mainThread.compare_exchange_strong(none, std::this_thread::get_id());
@@ -206,30 +223,30 @@ void AsyncTaskManager::Setup() {
 void AsyncTaskManager::AddTaskDelegate(std::shared_ptr<AsyncTaskInterfaceDelegate> entry,
                                        std::shared_ptr<void> owner) {
     if (!entry) return;
-    std::lock_guard lock(s_activeLock);
-    ActiveTasks.push_back({std::move(entry), std::move(owner)});
+    std::lock_guard lock(Lists().s_activeLock);
+    Lists().ActiveTasks.push_back({std::move(entry), std::move(owner)});
 }
 
 size_t AsyncTaskManager::ActiveCount() {
-    std::lock_guard lock(s_activeLock);
-    return ActiveTasks.size();
+    std::lock_guard lock(Lists().s_activeLock);
+    return Lists().ActiveTasks.size();
 }
 
 void AsyncTaskManager::SetSubmit(Submit submit) {
-    s_submit = std::move(submit);
+    Lists().s_submit = std::move(submit);
 }
 
 void AsyncTaskManager::SubmitWork(std::function<void()> job) {
-    if (s_submit) {
-        s_submit(std::move(job));
+    if (Lists().s_submit) {
+        Lists().s_submit(std::move(job));
     } else {
         ThreadPool::Shared().Submit(std::move(job));
     }
 }
 
 void AsyncTaskManager::Recycle(AsyncTaskInterfaceDelegate* entry) {
-    std::lock_guard lock(s_recycledLock);
-    RecycledTasks.push_back(entry);
+    std::lock_guard lock(Lists().s_recycledLock);
+    Lists().RecycledTasks.push_back(entry);
 }
 
 void AsyncTaskManager::OnUpdate() {
@@ -237,17 +254,17 @@ void AsyncTaskManager::OnUpdate() {
 }
 
 void AsyncTaskManager::OnQuit() {
-    std::lock_guard lock(Locker);
+    std::lock_guard lock(Lists().Locker);
     Pass();
 }
 
 void AsyncTaskManager::Pass() {
     using S = AsyncTaskStates;
-    std::lock_guard activeLock(s_activeLock);
+    std::lock_guard activeLock(Lists().s_activeLock);
     // By index, re-reading the length: entries listed by callbacks during the pass are served in
     // this pass too. Each step works on a copy, since a listing may reallocate the list.
-    for (size_t i = 0; i < ActiveTasks.size(); ++i) {
-        std::shared_ptr<AsyncTaskInterfaceDelegate> entry = ActiveTasks[i].entry;
+    for (size_t i = 0; i < Lists().ActiveTasks.size(); ++i) {
+        std::shared_ptr<AsyncTaskInterfaceDelegate> entry = Lists().ActiveTasks[i].entry;
         AsyncTaskInterfaceDelegate& e = *entry;
         try {
             switch (e.State()) {
@@ -280,11 +297,11 @@ void AsyncTaskManager::Pass() {
                     break;
             }
         } catch (const std::exception& ex) {
-            engine::Log::Error("count :" + std::to_string(ActiveTasks.size()) +
+            engine::Log::Error("count :" + std::to_string(Lists().ActiveTasks.size()) +
                                " e1==" + ex.what());
             break;
         } catch (...) {
-            engine::Log::Error("count :" + std::to_string(ActiveTasks.size()) +
+            engine::Log::Error("count :" + std::to_string(Lists().ActiveTasks.size()) +
                                " e1==unknown exception");
             break;
         }
@@ -294,29 +311,29 @@ void AsyncTaskManager::Pass() {
     // The list lock stays held: other threads list entries at any time.
     try {
         {
-            std::lock_guard recycledLock(s_recycledLock);
-            s_recycledScratch.swap(RecycledTasks);
+            std::lock_guard recycledLock(Lists().s_recycledLock);
+            Lists().s_recycledScratch.swap(Lists().RecycledTasks);
         }
-        if (s_recycledScratch.empty()) return;
-        s_dropCounts.clear();
-        for (AsyncTaskInterfaceDelegate* e : s_recycledScratch) ++s_dropCounts[e];
-        s_recycledScratch.clear();
+        if (Lists().s_recycledScratch.empty()) return;
+        Lists().s_dropCounts.clear();
+        for (AsyncTaskInterfaceDelegate* e : Lists().s_recycledScratch) ++Lists().s_dropCounts[e];
+        Lists().s_recycledScratch.clear();
         // Owners of dropped entries are released after the list is consistent again, since a
         // task's destructor may run user code that lists more work.
-        s_kept.clear();
+        Lists().s_kept.clear();
         size_t out = 0;
-        for (size_t i = 0; i < ActiveTasks.size(); ++i) {
-            auto it = s_dropCounts.find(ActiveTasks[i].entry.get());
-            if (it != s_dropCounts.end() && it->second > 0) {
+        for (size_t i = 0; i < Lists().ActiveTasks.size(); ++i) {
+            auto it = Lists().s_dropCounts.find(Lists().ActiveTasks[i].entry.get());
+            if (it != Lists().s_dropCounts.end() && it->second > 0) {
                 --it->second;
-                s_kept.push_back(std::move(ActiveTasks[i]));
+                Lists().s_kept.push_back(std::move(Lists().ActiveTasks[i]));
                 continue;
             }
-            if (out != i) ActiveTasks[out] = std::move(ActiveTasks[i]);
+            if (out != i) Lists().ActiveTasks[out] = std::move(Lists().ActiveTasks[i]);
             ++out;
         }
-        ActiveTasks.resize(out);
-        s_kept.clear();
+        Lists().ActiveTasks.resize(out);
+        Lists().s_kept.clear();
     } catch (const std::exception& ex) {
         engine::Log::Error(std::string("e2==") + ex.what());
     }

@@ -185,15 +185,10 @@ private:
     static void Pass();
     static void Recycle(AsyncTaskInterfaceDelegate* entry);
 
-    static inline std::mutex Locker;
-    static inline std::recursive_mutex s_activeLock;
-    static inline std::vector<Listed> ActiveTasks;
-    static inline std::mutex s_recycledLock;
-    static inline std::vector<AsyncTaskInterfaceDelegate*> RecycledTasks;
-    static inline std::vector<AsyncTaskInterfaceDelegate*> s_recycledScratch;
-    static inline std::unordered_map<AsyncTaskInterfaceDelegate*, int> s_dropCounts;
-    static inline std::vector<Listed> s_kept;
-    static inline Submit s_submit;
+    // The lists and their locks. Never destroyed: workers may still finish while the process
+    // exits, and must not find the list gone.
+    struct State;
+    static State& Lists();
     static inline std::atomic<std::thread::id> s_mainThread{};
 };
 

@@ -4,6 +4,24 @@
 
 #include <array>
 
+// Under ThreadSanitizer this file is built without instrumentation (see CMakeLists.txt): the queue
+// orders its slots with standalone fences, which the sanitizer does not model and would report
+// as races. The hand-off itself is declared instead: each producer releases a sync point before
+// it queues, and the drain acquires it after taking records, so what a producer wrote before
+// queueing is ordered before the callback runs, and everything else stays checked.
+#ifdef RK_TSAN_ANNOTATE
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+namespace {
+char g_handOff;
+}
+#define RK_HANDOFF_RELEASE() __tsan_release(&g_handOff)
+#define RK_HANDOFF_ACQUIRE() __tsan_acquire(&g_handOff)
+#else
+#define RK_HANDOFF_RELEASE() ((void)0)
+#define RK_HANDOFF_ACQUIRE() ((void)0)
+#endif
+
 namespace rk {
 
 namespace {
@@ -65,6 +83,7 @@ void ThreadNotification::WaitForMainFrame(script::OnCallBack callBack) {
     info.callBack = std::move(callBack);
     info.index = NextIndex();
     info.frame = countFrame.load(std::memory_order_relaxed);
+    RK_HANDOFF_RELEASE();
     queue.enqueue(token, std::move(info));
 }
 
@@ -77,6 +96,7 @@ void ThreadNotification::Drain() {
             t.pos = 0;
             t.end = queue.try_dequeue_bulk(t.consumer, t.records.begin(), kBatch);
             if (t.end == 0) return;
+            RK_HANDOFF_ACQUIRE();
         }
         // Past this record before the call: if the callback throws, it is done and the rest wait.
         FrameInfo& record = t.records[t.pos++];

@@ -37,6 +37,10 @@ void RegisterAsyncTasks(script::Registry& reg) {
 
     using T = AsyncTask;
     reg.Class<T>("AsyncTask", script::ObjectKind::Plain)
+        .Doc(
+            "Background work with main-thread callbacks. execute(args) passes args (any value) "
+            "to every callback. Script functions run only on the main thread: one set as "
+            "_OnRunInThread makes that run complete with an error result.")
         .Ctor<>()
         .Ctor<script::OnCallBack>({"method"})
         .Method("execute",

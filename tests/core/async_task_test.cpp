@@ -248,3 +248,21 @@ TEST_F(AsyncTaskTest, QuitRunsOneLastPass) {
 
 }  // namespace
 }  // namespace rk::test
+
+namespace rk::test {
+namespace {
+
+TEST(AsyncTaskDelegatorSetup, WithoutAnEngineTheFailureIsLoggedAndTheNextCallTriesAgain) {
+    LogCapture log;
+    ASSERT_FALSE(engine::Engine::Exists());
+    AsyncTaskDelegator::CheckInstance();
+    EXPECT_FALSE(AsyncTaskDelegator::IsCreated());
+    EXPECT_TRUE(
+        log.Contains("AsyncTaskDelegator : Please call the AsyncTaskDelegator before it create!"));
+    engine::Engine engine;
+    AsyncTaskDelegator::CheckInstance();
+    EXPECT_TRUE(AsyncTaskDelegator::IsCreated());
+}
+
+}  // namespace
+}  // namespace rk::test

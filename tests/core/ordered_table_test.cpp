@@ -83,7 +83,9 @@ TEST(OrderedIntTable, RandomOperationsMatchTheModelThroughGrowthAndClear) {
             t.Clear();
             m = Model();
         }
-        if (step % 97 == 0) ASSERT_EQ(Order(t), m.Order()) << "step " << step;
+        if (step % 97 == 0) {
+            ASSERT_EQ(Order(t), m.Order()) << "step " << step;
+        }
     }
     EXPECT_EQ(Order(t), m.Order());
     for (auto& [k, v] : m.Order()) {

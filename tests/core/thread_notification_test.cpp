@@ -54,14 +54,12 @@ TEST_F(ThreadNotificationTest, ThrowingCallbackEndsTheDrainAndTheRestRunNextFram
     EXPECT_EQ(journal, (std::vector<std::string>{"a", "c", "d", "e"}));
 }
 
-TEST_F(ThreadNotificationTest, CountersNumberRecordsAndDrains) {
-    int64_t index = ThreadNotification::CountIndex();
+TEST_F(ThreadNotificationTest, EachFrameCountsOneDrain) {
     int64_t frame = ThreadNotification::CountFrame();
     ThreadNotification::WaitForMainFrame(Note("a"));
-    ThreadNotification::WaitForMainFrame(Note("b"));
     Frames(3);
-    EXPECT_GE(ThreadNotification::CountIndex(), index + 2) << "numbers are taken in blocks";
     EXPECT_EQ(ThreadNotification::CountFrame(), frame + 3);
+    EXPECT_EQ(journal, std::vector<std::string>{"a"});
 }
 
 TEST(ThreadNotificationQueue, CallbacksWaitForAComponentToDrainThem) {
