@@ -85,7 +85,9 @@ private:
 }  // namespace
 
 bool MathUtil::FlootEqual(float f1, float f2) {
-    return std::fabs(static_cast<double>(f1) - static_cast<double>(f2)) <= 0.00001;
+    // The difference is taken in single precision; only the comparison is in double.
+    const float diff = f1 - f2;
+    return std::fabs(static_cast<double>(diff)) <= 0.00001;
 }
 
 float MathUtil::GetDistanceXZ(Vector3 pos1, Vector3 pos2) {

@@ -23,7 +23,7 @@ public:
     static constexpr float Deg2Rad = 0.017453292f;
     static constexpr float EPSILON = 0.001f;
 
-    // |f1 - f2| <= 0.00001, compared in double precision.
+    // |f1 - f2| <= 0.00001: the float difference, compared in double precision.
     static bool FlootEqual(float f1, float f2);
     static float GetDistanceXZ(Vector3 pos1, Vector3 pos2);
     // Axis-aligned rectangles centred at p1 and p2, width along x and height along z; edges that

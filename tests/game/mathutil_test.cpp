@@ -28,6 +28,13 @@ TEST(MathUtil, FlootEqualComparesWithinOneHundredThousandth) {
     }
 }
 
+// Regression: the difference was taken in double, so pairs whose float difference rounds to
+// 0.00001 or just below (while the exact one is just above) compared unequal.
+TEST(MathUtil, FlootEqualTakesTheDifferenceInSinglePrecision) {
+    EXPECT_TRUE(M::FlootEqual(0.000003f, -0.000007f));
+    EXPECT_TRUE(M::FlootEqual(-0.000007f, 0.000003f));
+}
+
 TEST(MathUtil, DistanceXZIgnoresHeight) {
     EXPECT_FLOAT_EQ(M::GetDistanceXZ({0, 5, 0}, {3, -7, 4}), 5.0f);
     EXPECT_FLOAT_EQ(M::GetDistanceXZ({1, 0, 1}, {1, 9, 1}), 0.0f);
