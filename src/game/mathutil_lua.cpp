@@ -1,5 +1,7 @@
 // Script surface of the geometry helpers. Entity maps are Lua tables of id to Vector3; id lists
 // come back as bound lists.
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -48,6 +50,12 @@ void SortInPlace(engine::Vector3 pos, const script::LuaRef& gos, const M::Entity
             lua_pop(L, 1);
             throw std::invalid_argument("MathUtil.SortByDistance: element " + std::to_string(k) +
                                         " of gos is not an integer id");
+        }
+        // Narrowed, such an id would be written back into the caller's list as another one.
+        if (id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max()) {
+            lua_pop(L, 1);
+            throw std::invalid_argument("MathUtil.SortByDistance: element " + std::to_string(k) +
+                                        " of gos is outside the 32-bit id range");
         }
         ids.push_back(static_cast<int32_t>(id));
     }

@@ -67,4 +67,18 @@ test("SortByDistance sorts the list it is given", function()
         "gos must be a table or List of ids, got number")
 end)
 
+-- Regression: an id beyond 32 bits was narrowed and written back into the list as another id.
+test("SortByDistance rejects ids beyond 32 bits instead of rewriting them", function()
+    local target = { [10] = Vector3(3, 0, 0), [20] = Vector3(1, 0, 0) }
+    for _, wide in ipairs({ 4294967316, -2147483649, 2147483648 }) do
+        local gos = { 10, wide, 20 }
+        raises(function() MathUtil.SortByDistance(Vector3.zero, gos, target) end,
+            "element 2 of gos is outside the 32-bit id range")
+        eq(table.concat(gos, ","), "10," .. wide .. ",20", "the list is left as it was")
+    end
+    local edges = { 2147483647, -2147483648, 20 }
+    MathUtil.SortByDistance(Vector3.zero, edges, target)
+    eq(table.concat(edges, ","), "20,2147483647,-2147483648", "the extremes are ids")
+end)
+
 Host.Quit(H.finish() and 0 or 1)
