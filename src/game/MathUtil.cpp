@@ -29,7 +29,8 @@ Vector3 Perp(Vector3 d) {
 // Ids kept by a query with their distances, sorted nearest first. Equal distances stay in the
 // order they were added (the map's order). The bits of a distance that is neither negative nor
 // NaN order as its value does, so large results take a stable radix sort on those bits, which
-// is linear. Every query keeps only such distances.
+// is linear. Distances are never negative; a NaN one (a position with a NaN height kept by the
+// strip query) has bits above every number's, so it goes last, as in SortByDistance.
 class Hits {
 public:
     void Add(float distance, int32_t id) {
