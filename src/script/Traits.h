@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -115,11 +116,11 @@ struct Traits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bo
     static void Push(lua_State* L, T v) { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
     static bool Is(lua_State* L, int i) { return lua_isinteger(L, i) || IsWholeFloat(L, i); }
     static T Get(lua_State* L, int i) {
-        if (lua_isinteger(L, i)) return static_cast<T>(lua_tointeger(L, i));
+        if (lua_isinteger(L, i)) return Narrow(i, lua_tointeger(L, i));
         if (lua_type(L, i) == LUA_TNUMBER) {
             int ok = 0;
             lua_Integer v = lua_tointegerx(L, i, &ok);
-            if (ok) return static_cast<T>(v);
+            if (ok) return Narrow(i, v);
             detail::Mismatch(i, "integer", "number has no integer representation");
         }
         detail::Mismatch(i, "integer");
@@ -127,6 +128,16 @@ struct Traits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bo
     static std::string LuaName() { return "integer"; }
 
 private:
+    // A value that does not fit the C++ type is an error, never silently cut down.
+    static T Narrow(int i, lua_Integer v) {
+        if constexpr (sizeof(T) < sizeof(lua_Integer)) {
+            if (!std::in_range<T>(v))
+                detail::Mismatch(i, "integer", "number is outside the range of a " +
+                                                   std::to_string(sizeof(T) * 8) + "-bit integer");
+        }
+        return static_cast<T>(v);
+    }
+
     static bool IsWholeFloat(lua_State* L, int i) {
         if (lua_type(L, i) != LUA_TNUMBER) return false;
         int ok = 0;

@@ -120,4 +120,11 @@ test("stored settings keep their types", function()
     f:close()
 end)
 
+test("an integer too large for a 32-bit argument is an error, not cut down", function()
+    H.raises(function() Prefs.SetInt("big", 1 << 40) end, "outside the range of a 32-bit integer")
+    eq(Prefs.HasKey("big"), false)
+    Prefs.SetInt("edge", 2147483647)
+    eq(Prefs.GetInt("edge"), 2147483647)
+end)
+
 Host.Quit(H.finish() and 0 or 1)
