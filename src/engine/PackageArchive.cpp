@@ -116,6 +116,14 @@ PackageArchive::Entry PackageArchive::Read(
             break;
         }
         if (n == 0) break;
+        // An entry inflating past its declared size is damaged (or hostile): stop before its
+        // bytes reach the reader, rather than after the whole stream was handed over.
+        if ((zs.valid & ZIP_STAT_SIZE) && total + static_cast<uint64_t>(n) > zs.size) {
+            out.status = Status::Failed;
+            out.error = "entry " + name + " is damaged (longer than its declared " +
+                        std::to_string(zs.size) + " bytes)";
+            break;
+        }
         total += static_cast<uint64_t>(n);
         chunk(std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)));
     }

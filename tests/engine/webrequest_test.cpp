@@ -144,6 +144,32 @@ TEST_F(WebRequestTest, ADamagedArchiveFailsItsRequests) {
     EXPECT_EQ(r->body(), nullptr);
 }
 
+// Regression: an entry whose data inflated past its declared size was handed over whole (4 MiB
+// for a 10-byte entry) before being called damaged.
+TEST_F(WebRequestTest, AnEntryLongerThanItsDeclaredSizeIsNotReadPastIt) {
+    rk::test::WriteZip(dir.Path() / "long.zip", {{"big.bin", std::string(4 << 20, '\0')}});
+    std::string z = rk::test::ReadFile(dir.Path() / "long.zip");
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) z[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    // The uncompressed size in the local header and in the central directory.
+    put32(22, 10);
+    const size_t central = z.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(central, std::string::npos);
+    put32(central + 24, 10);
+    rk::test::WriteFile(dir.Path() / "long.zip", z);
+
+    uint64_t handed = 0;
+    auto e = PackageArchive::Read(At("long.zip"), "big.bin",
+                                  [&](std::span<const uint8_t> c) { handed += c.size(); });
+    EXPECT_EQ(e.status, PackageArchive::Status::Failed);
+    EXPECT_LE(handed, 10u);
+    Package("long.zip");
+    auto r = Fetch(At("long.zip") + "/big.bin");
+    EXPECT_EQ(r->result(), R::ConnectionError);
+    EXPECT_NE(r->error().find("damaged"), std::string::npos) << r->error();
+}
+
 TEST_F(WebRequestTest, AnArchiveRewrittenInPlaceIsReopened) {
     Package("pkg.zip");
     EXPECT_EQ(Body(*Fetch(At("pkg.zip") + "/version.json")), "{\"z\":2}");
