@@ -110,6 +110,11 @@ namespace {
 // the data folder; sound entries are written on a best-effort basis.
 bool Unpack(const std::string& path, const std::string& sign, const std::string& dataDir,
             PackedVariant variant) {
+    // Without a data folder the targets would be "/" + name: the file-system root.
+    if (dataDir.empty()) {
+        Log::Error("xxx cannot unpack " + path + ": no data folder given");
+        return false;
+    }
     auto rec = FileManager::ReadAllBytes(path);
     const auto* bytes = BytesOf(rec);
     if (!bytes) return false;

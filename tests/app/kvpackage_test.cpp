@@ -233,6 +233,16 @@ TEST_F(UnpackTest, AFailedWriteRemovesTheDataFolder) {
     EXPECT_FALSE(std::filesystem::exists(DataDir()));
 }
 
+// Regression: an empty data folder made the targets "/" + sign, "/info.info", ... at the root.
+TEST_F(UnpackTest, AnEmptyDataFolderIsRefusedAndNothingLandsAtTheRoot) {
+    const std::string sign = "rk-unpack-regression-sign";
+    WriteBytes(Data() / "pack.bin", WritePackedData(Base(), PackedVariant::Plain));
+    EXPECT_FALSE(kv.UnPackByteData((Data() / "pack.bin").string(), sign, "", "", ""));
+    EXPECT_FALSE(kv.UnPackByteDataWithVersion((Data() / "pack.bin").string(), sign, "", 1));
+    EXPECT_FALSE(std::filesystem::exists("/" + sign));
+    EXPECT_TRUE(log.Contains("no data folder given"));
+}
+
 TEST_F(UnpackTest, AMissingFileIsFalseAndTouchesNothing) {
     std::filesystem::create_directories(DataDir());
     WriteFile(DataDir() / "keep.txt", "keep");
