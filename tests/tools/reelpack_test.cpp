@@ -150,6 +150,8 @@ TEST(Reelpack, FailuresExitNonZeroAndLeaveTargetsAlone) {
     WriteFile(t.Path() / "out", "previous");
     WriteFile(t.Path() / "garbage", std::string("\x05\x00\x00\x00junk", 8));
     WriteFile(t.Path() / "one/x.lua", "1");
+    const auto enc = AESManager::Encrypt(std::string("right key"), Bytes("secret"));
+    WriteFile(t.Path() / "enc", std::string(enc.begin(), enc.end()));
     struct Case {
         const char* what;
         std::string args;
@@ -163,8 +165,10 @@ TEST(Reelpack, FailuresExitNonZeroAndLeaveTargetsAlone) {
         {"clashing module names",
          "scripts " + Q(t.Path() / "dup") + " " + Q(t.Path() / "out") + " --key k", "", 1,
          "two files give the module a"},
-        {"wrong key", "decrypt other " + Q(t.Path() / "out") + " " + Q(t.Path() / "out"), "", 1,
-         "multiple of 32"},
+        {"not whole blocks", "decrypt other " + Q(t.Path() / "out") + " " + Q(t.Path() / "out"), "",
+         1, "multiple of 32"},
+        {"wrong key", "decrypt other " + Q(t.Path() / "enc") + " " + Q(t.Path() / "out"), "", 1,
+         "padding is invalid"},
         {"neither format", "list " + Q(t.Path() / "garbage"), "", 1, "neither"},
         {"missing entry file",
          "data " + Q(t.Path() / "out") + " --sign nope --sign-info nope --info nope", "", 1,
@@ -187,7 +191,7 @@ TEST(Reelpack, FailuresExitNonZeroAndLeaveTargetsAlone) {
     // Nothing but the files made above: no temporary files left behind.
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(t.Path())) n += e.is_regular_file();
-    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(n, 3u);
     EXPECT_TRUE(Reelpack("list --help").out.find("usage: reelpack list") != std::string::npos);
 }
 
