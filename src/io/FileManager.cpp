@@ -383,9 +383,17 @@ FileRecord FileManager::CopyFile(const std::string& from, const std::string& to)
             return;
         }
         CreateDirectory(ParentOf(to));
-        auto del = DeleteFile(to);
-        if (!del->state) throw std::runtime_error(del->message);
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        // Copied beside the target and renamed over it: a copy that fails half way keeps the
+        // old target instead of having deleted it first.
+        const std::string part = to + ".copying";
+        try {
+            fs::copy_file(from, part, fs::copy_options::overwrite_existing);
+            fs::rename(part, to);
+        } catch (...) {
+            std::error_code ignored;
+            fs::remove(part, ignored);
+            throw;
+        }
         r.state = true;
     });
 }

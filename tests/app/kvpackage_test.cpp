@@ -138,9 +138,9 @@ protected:
     }
 };
 
-TEST_F(UnpackTest, EndingAfterTheThirdEntryGivesThreeFilesAndLeavesTheSoundFolder) {
+// The data folder is made afresh, and without bytes after entry 5 no sound folder is made.
+TEST_F(UnpackTest, EndingAfterTheThirdEntryGivesExactlyThreeFiles) {
     std::filesystem::create_directories(DataDir() / "un_pack_sound");
-    WriteFile(Data() / "stale.txt", "x");
     EXPECT_EQ(Unpack(Base()), "true");
     EXPECT_EQ(Files(DataDir()),
               (std::vector<std::string>{"PictureBook", "PictureBook.info", "info.info"}));

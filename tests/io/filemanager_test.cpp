@@ -178,6 +178,18 @@ TEST_F(FileManagerTest, CopyFile) {
     EXPECT_EQ(ReadFile(At("deep/er/t.txt")), "new");
 }
 
+// Regression: the target was deleted before the copy, so a copy that failed lost it. A file of
+// /proc reads as a regular file whose read fails, even for root.
+TEST_F(FileManagerTest, AFailedCopyKeepsTheOldTarget) {
+    WriteFile(At("dst.txt"), "old");
+    auto r = FileManager::CopyFile("/proc/self/mem", At("dst.txt"));
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->state);
+    EXPECT_FALSE(r->message.empty());
+    EXPECT_EQ(ReadFile(At("dst.txt")), "old");
+    EXPECT_FALSE(fs::exists(At("dst.txt.copying")));
+}
+
 // Regression: copying or renaming a file onto itself deleted it before the copy.
 TEST_F(FileManagerTest, CopyOrRenameOntoItselfKeepsTheFile) {
     WriteFile(At("self.txt"), "keep me");
