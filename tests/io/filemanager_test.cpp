@@ -178,16 +178,21 @@ TEST_F(FileManagerTest, CopyFile) {
     EXPECT_EQ(ReadFile(At("deep/er/t.txt")), "new");
 }
 
-// Regression: the target was deleted before the copy, so a copy that failed lost it. A file of
-// /proc reads as a regular file whose read fails, even for root.
+// Regression: the target was deleted before the copy, so a copy that failed lost it. The copy is
+// staged beside the target; a folder in the staging place makes that step fail here.
 TEST_F(FileManagerTest, AFailedCopyKeepsTheOldTarget) {
+    WriteFile(At("src.txt"), "new");
     WriteFile(At("dst.txt"), "old");
-    auto r = FileManager::CopyFile("/proc/self/mem", At("dst.txt"));
+    WriteFile(At("dst.txt.copying/blocker"), "x");
+    auto r = FileManager::CopyFile(At("src.txt"), At("dst.txt"));
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->state);
     EXPECT_FALSE(r->message.empty());
     EXPECT_EQ(ReadFile(At("dst.txt")), "old");
-    EXPECT_FALSE(fs::exists(At("dst.txt.copying")));
+    fs::remove_all(At("dst.txt.copying"));
+    EXPECT_EQ(Shape(FileManager::CopyFile(At("src.txt"), At("dst.txt"))), "true");
+    EXPECT_EQ(ReadFile(At("dst.txt")), "new");
+    EXPECT_FALSE(fs::exists(At("dst.txt.copying"))) << "nothing left beside the target";
 }
 
 // Regression: copying or renaming a file onto itself deleted it before the copy.
