@@ -39,7 +39,11 @@ void AppLaunch::Awake() {
 
 void AppLaunch::Start() {
     InitSceneObject();
-    InitSplash([this] { StartNext(); });
+    // The splash answers frames later, when this component may be gone.
+    engine::Ref<AppLaunch> self(this);
+    InitSplash([self] {
+        if (AppLaunch* app = self.Get()) app->StartNext();
+    });
 }
 
 void AppLaunch::InitSceneObject() {

@@ -259,6 +259,20 @@ TEST_F(StartupTest, TearDownBeforeTheManagersExistStillClearsEverything) {
     EXPECT_EQ(AppLaunch::Instance(), nullptr);
 }
 
+TEST_F(StartupTest, ASplashResultAfterAppLaunchIsDestroyedRunsNoContinuation) {
+    Scenario(
+        R"({"QSLottieSplash.showLottieSplash": {"value": "SplashSuccess", "delayFrames": 3}})");
+    AppLaunch* app = Boot();
+    engine::SceneObject* rootObject = app->sceneObject();
+    Frames(1);  // splash asked for; the answer is three frames away
+    int grades = DeviceLevelManager::Instance().InitCalls();
+    engine::DestroyImmediate(app);  // the start-up component alone; the splash stays
+    ASSERT_NE(rootObject->GetComponent("SplashManager"), nullptr);
+    Frames(5);
+    EXPECT_EQ(DeviceLevelManager::Instance().InitCalls(), grades);
+    EXPECT_FALSE(log.Contains("xxx StartGameCallBack= "));
+}
+
 TEST_F(StartupTest, TearDownDisposesTheScriptsAndDropsTheLogHandler) {
     AppLaunch* app = Boot();
     Frames(3);
