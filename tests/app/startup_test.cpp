@@ -13,6 +13,7 @@
 #include "engine/Input.h"
 #include "io/DownloadManager.h"
 #include "io/HttpHelper.h"
+#include "sdk/SDKManager.h"
 
 namespace rk::test {
 
@@ -271,6 +272,26 @@ TEST_F(StartupTest, ASplashResultAfterAppLaunchIsDestroyedRunsNoContinuation) {
     Frames(5);
     EXPECT_EQ(DeviceLevelManager::Instance().InitCalls(), grades);
     EXPECT_FALSE(log.Contains("xxx StartGameCallBack= "));
+}
+
+TEST_F(StartupTest, SdkInstallAnswersTheStoredCallbackOnceWithTheConfigOrTheErrorCode) {
+    Scenario(R"({"QSSdk.Install": [{"value": "cfg"}, {"error": 1002, "message": "down"}]})");
+    Boot();
+    Frames(1);
+    SDKManager* sdk = SDKManager::Instance();
+    ASSERT_NE(sdk, nullptr);
+    EXPECT_EQ(engine::QSSdk::Instance().Delegate(), sdk);
+    EXPECT_EQ(engine::QSSdk::Instance().GameLanguage(), engine::QSLanguage::English);
+    std::vector<std::pair<bool, std::string>> seen;
+    for (int i = 0; i < 2; ++i) {
+        sdk->OnInstall([&](bool ok, std::string text) { seen.emplace_back(ok, text); });
+        Frames(1);
+        EXPECT_FALSE(sdk->OnInstallCallBack) << "one-shot";
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, std::string>>{{true, "cfg"}, {false, "1002"}}));
+    EXPECT_TRUE(log.Contains("xxx tarnwick sdk OnInstall"));
+    EXPECT_TRUE(log.Contains("xxx OnSdkInstallSuccess"));
+    EXPECT_TRUE(log.Contains("xxx OnSdkInstallError  error: 1002."));
 }
 
 TEST_F(StartupTest, TearDownDisposesTheScriptsAndDropsTheLogHandler) {

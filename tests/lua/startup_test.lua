@@ -43,6 +43,16 @@ t.case("packed data files unpack from scripts", function()
         "PictureBook", Host.writableDataPath .. "/out", "", ""), false)
 end)
 
+t.case("the SDK's main object is offered and installs through the SDK manager", function()
+    t.truthy(QSSdk.Instance)
+    t.eq(QSSdk.Instance:IsSdkInstalled(), false)
+    QSSdk.Instance:setGameLanguage(QSLanguage.English)
+    t.fails(function() QSSdk.Instance:SetDelegate(nil) end, "SetDelegate")
+end)
+
+local installed = {}
+SDKManager.Instance:OnInstall(function(ok, config) installed = { ok, config } end)
+
 -- Log messages reach the script handler on a later frame, on the main thread.
 local seen = {}
 function OnLogForTest(message, trace, kind)
@@ -58,6 +68,12 @@ CoroutineHelper.Instance:StartWaitForFrame(function()
             if m[1] == "hello handler" and m[2] == 3 then found = true end
         end
         t.truthy(found)
+    end)
+    t.case("an install answers the script callback once, a frame later", function()
+        t.eq(installed[1], true)
+        t.eq(installed[2], "{}")
+        t.eq(QSSdk.Instance:IsSdkInstalled(), true)
+        t.eq(SDKManager.Instance.OnInstallCallBack, nil)
     end)
     MessageCenter.Instance:SetStackTraceMethonName("NoSuchFunction")
     Host.Quit(H.finish() and 0 or 1)

@@ -1,4 +1,4 @@
-// Script surface of the platform SDK's shared result types and enumerations.
+// Script surface of the platform SDK's main object, shared result types and enumerations.
 #include "engine/sdk/QSSdk.h"
 #include "script/EngineSurface.h"
 
@@ -10,6 +10,14 @@ void RegisterEngineSdk(Registry& reg) {
         .Ctor<int64_t, std::string>({"code", "message"})
         .Method("GetErrorCode", &QSError::GetErrorCode)
         .Method("ToJsonString", &QSError::ToJsonString);
+
+    // Its delegate is the framework's (the SDK manager), so scripts get no SetDelegate.
+    using engine::QSSdk;
+    reg.Class<QSSdk>("QSSdk", ObjectKind::Plain)
+        .StaticProperty("Instance", [] { return &QSSdk::Instance(); })
+        .Method("IsSdkInstalled", &QSSdk::IsSdkInstalled)
+        .Method("setGameLanguage", &QSSdk::setGameLanguage, {"language"})
+        .Method("Install", &QSSdk::Install);
 
     using S = engine::LottieSplashStatus;
     reg.Enum("LottieSplashStatus")
