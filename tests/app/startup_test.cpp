@@ -252,11 +252,21 @@ TEST_F(StartupTest, AScriptErrorDuringStartUpIsLoggedAndStartUpGoesOn) {
     EXPECT_EQ(ScriptLines(), std::vector<std::string>{"script: login view"});
 }
 
-TEST_F(StartupTest, TearDownBeforeTheManagersExistStillClearsEverything) {
+TEST_F(StartupTest, TearDownBeforeTheAssetLoaderExistsStillClearsEverything) {
+    // The script host and the log forwarder exist, the asset loader does not.
+    auto* managers = engine::SceneObject::Create("Managers");
+    MessageCenter* messages = managers->AddComponent<MessageCenter>();
+    LuaManager* lua = managers->AddComponent<LuaManager>();
+    lua->GetLuaEnv()->DoString("function OnLog(m, t, k) end");
+    messages->SetStackTraceMethonName("OnLog");
+    ASSERT_TRUE(messages->StackTrace);
+    ASSERT_EQ(AssetLoadController::Instance(), nullptr);
     int clears = DownloadManager::ClearCalls();
     AppLaunch* app = Boot();
     engine::DestroyImmediate(app->sceneObject());
     EXPECT_EQ(DownloadManager::ClearCalls(), clears + 1);
+    EXPECT_EQ(lua->GetLuaEnv(), nullptr);
+    EXPECT_FALSE(messages->StackTrace);
     EXPECT_EQ(AppLaunch::Instance(), nullptr);
 }
 
