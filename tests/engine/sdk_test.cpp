@@ -5,6 +5,7 @@
 #include "engine/sdk/DesktopSdk.h"
 #include "engine/sdk/QSSdk.h"
 #include "engine_fixture.h"
+#include "support/ZipFixture.h"
 
 namespace rk::engine::test {
 
@@ -133,6 +134,24 @@ TEST_F(SdkTest, TheDefaultBackendReadsThePackageScenario) {
     Paths old = CurrentPaths();
     Paths p = old;
     p.packageDataPath = dir.Str();
+    SetCurrentPaths(p);
+    Sdk::SetBackend(nullptr);
+    QSLottieSplash::Instance().SetDelegate(&spy);
+    QSLottieSplash::Instance().showLottieSplash();
+    Frames(1);
+    SetCurrentPaths(old);
+    ASSERT_EQ(spy.results.size(), 1u);
+    EXPECT_EQ(spy.results[0].first, LottieSplashStatus::Unkown);
+}
+
+TEST_F(SdkTest, TheDefaultBackendReadsTheScenarioOfAZippedPackage) {
+    rk::test::TempDir dir;
+    const std::string archive = (dir.Path() / "package.zip").string();
+    rk::test::WriteZip(archive, {{"sdk-scenario.json",
+                                  R"({"QSLottieSplash.showLottieSplash": {"value": "Unkown"}})"}});
+    Paths old = CurrentPaths();
+    Paths p = old;
+    p.packageDataPath = archive;
     SetCurrentPaths(p);
     Sdk::SetBackend(nullptr);
     QSLottieSplash::Instance().SetDelegate(&spy);

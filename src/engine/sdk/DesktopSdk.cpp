@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/Log.h"
+#include "engine/PackageArchive.h"
 
 namespace rk::engine {
 
@@ -74,19 +75,42 @@ std::unique_ptr<DesktopSdkBackend> DesktopSdkBackend::FromText(const std::string
     return backend;
 }
 
+namespace {
+
+// A damaged scenario is reported and the defaults apply.
+std::unique_ptr<DesktopSdkBackend> FromScenarioText(const std::string& text,
+                                                    const std::string& where) {
+    try {
+        auto backend = DesktopSdkBackend::FromText(text);
+        Log::Info("sdk: desktop answers from " + where);
+        return backend;
+    } catch (const std::exception& e) {
+        Log::Error("sdk: ignoring " + where + ": " + e.what());
+        return std::make_unique<DesktopSdkBackend>();
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<DesktopSdkBackend> DesktopSdkBackend::FromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::make_unique<DesktopSdkBackend>();
     std::stringstream text;
     text << in.rdbuf();
-    try {
-        auto backend = FromText(text.str());
-        Log::Info("sdk: desktop answers from " + path);
-        return backend;
-    } catch (const std::exception& e) {
-        Log::Error("sdk: ignoring " + path + ": " + e.what());
+    return FromScenarioText(text.str(), path);
+}
+
+std::unique_ptr<DesktopSdkBackend> DesktopSdkBackend::FromPackage(
+    const std::string& packageDataPath) {
+    const std::string path = packageDataPath + "/" + kScenarioFile;
+    if (!PackageArchive::IsArchive(packageDataPath)) return FromFile(path);
+    std::string error;
+    auto bytes = PackageArchive::ReadAll(packageDataPath, kScenarioFile, &error);
+    if (!bytes) {
+        if (!error.empty()) Log::Error("sdk: ignoring " + path + ": " + error);
         return std::make_unique<DesktopSdkBackend>();
     }
+    return FromScenarioText(std::string(bytes->begin(), bytes->end()), path);
 }
 
 DesktopSdkBackend::Scripted DesktopSdkBackend::DefaultAnswer(const std::string& request) {

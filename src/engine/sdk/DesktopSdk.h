@@ -21,6 +21,9 @@ public:
     // Reads the scenario file; a missing file means defaults only, a damaged one is reported at
     // error level and ignored.
     static std::unique_ptr<DesktopSdkBackend> FromFile(const std::string& path);
+    // The same for kScenarioFile in the package data folder, a folder or a zip archive.
+    static std::unique_ptr<DesktopSdkBackend> FromPackage(const std::string& packageDataPath);
+    static constexpr const char* kScenarioFile = "sdk-scenario.json";
     // Parses a scenario text; throws std::runtime_error naming what is wrong.
     static std::unique_ptr<DesktopSdkBackend> FromText(const std::string& text);
 

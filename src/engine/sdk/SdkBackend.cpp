@@ -43,9 +43,7 @@ double TimeNow() {
 
 SdkBackend& Sdk::Backend() {
     auto& s = State();
-    if (!s.backend)
-        s.backend =
-            DesktopSdkBackend::FromFile(CurrentPaths().packageDataPath + "/sdk-scenario.json");
+    if (!s.backend) s.backend = DesktopSdkBackend::FromPackage(CurrentPaths().packageDataPath);
     return *s.backend;
 }
 
