@@ -151,6 +151,18 @@ TEST_F(StartupTest, EditorOrNoSdkSkipsTheSdkAndContinuesAtOnce) {
     }
 }
 
+TEST_F(StartupTest, WithTheSdkButNoDeviceTheSplashContinuesAtOnceWithoutAskingTheSdk) {
+    ScopedSwitch android(BuildSwitch::ENGINE_ANDROID, false);
+    ScopedSwitch ios(BuildSwitch::ENGINE_IOS, false);
+    Boot();
+    Frames(1);
+    EXPECT_TRUE(log.Contains("xxx ShowLottieSplash callback"));
+    EXPECT_EQ(ScriptLines(), std::vector<std::string>{"script: GameStartMain loaded"});
+    auto& backend = dynamic_cast<engine::DesktopSdkBackend&>(engine::Sdk::Backend());
+    for (const std::string& call : backend.Calls())
+        EXPECT_NE(call, "QSLottieSplash.showLottieSplash");
+}
+
 TEST_F(StartupTest, SplashFailIsLoggedAndStartsTheScriptHostOnce) {
     Scenario(R"({"QSLottieSplash.showLottieSplash": {"error": 42, "message": "broken"}})");
     Boot();
