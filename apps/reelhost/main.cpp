@@ -255,7 +255,9 @@ int Run(const Args& args) {
                 exitCode = 1;
                 break;
             }
-            if (lua_gettop(env->State()) != 0) {
+            // Looked up again: the script may have torn its own environment down.
+            env = rk::CurrentScriptEnv();
+            if (env && env->State() && lua_gettop(env->State()) != 0) {
                 Log::Error("reelhost: the Lua stack is unbalanced after the script");
                 exitCode = 1;
                 break;

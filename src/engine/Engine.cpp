@@ -133,6 +133,7 @@ void Engine::Frame() {
     m_routines.ResumeEndOfFrame();
     FlushDestroyed();
     CompactLive();
+    FreeBuried();
     m_inFrame = false;
 }
 
@@ -167,7 +168,24 @@ void Engine::Release(SceneObject* object) {
         std::swap(m_objects[i], m_objects.back());
         m_objects[i]->m_storeIndex = i;
     }
-    m_objects.pop_back();  // deletes the object and its components
+    SceneObject* o = m_objects.back().get();
+    ObjectTable::Remove(o->Id());
+    for (const auto& c : o->m_components) ObjectTable::Remove(c->Id());
+    m_buriedObjects.push_back(std::move(m_objects.back()));
+    m_objects.pop_back();
+}
+
+void Engine::Bury(std::unique_ptr<Component> component) {
+    ObjectTable::Remove(component->Id());
+    m_buriedComponents.push_back(std::move(component));
+}
+
+void Engine::FreeBuried() {
+    // Destructors may bury nothing new, but take the lists first all the same.
+    auto objects = std::move(m_buriedObjects);
+    auto components = std::move(m_buriedComponents);
+    m_buriedObjects.clear();
+    m_buriedComponents.clear();
 }
 
 void Engine::RegisterLive(Component* c) {

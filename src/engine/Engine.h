@@ -123,6 +123,8 @@ private:
     void DestroyTree(SceneObject* object);
     void TearDown(Component* c);
     void Release(SceneObject* object);
+    void Bury(std::unique_ptr<Component> component);
+    void FreeBuried();
 
     void RunHooks(FramePhase phase);
     void RunStarts();
@@ -145,6 +147,11 @@ private:
     DebugDraw m_debugDraw;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
+    // What was destroyed now is unreachable at once (its handles are dead) but its memory goes
+    // at the end of the frame: a method of a destroyed component may still be running (it
+    // destroyed itself, or a script it called did).
+    std::vector<std::unique_ptr<SceneObject>> m_buriedObjects;
+    std::vector<std::unique_ptr<Component>> m_buriedComponents;
     std::vector<Transform*> m_roots;
     std::vector<Component*> m_live;  // creation order; null where one died, compacted at step 10
     size_t m_deadLive = 0;

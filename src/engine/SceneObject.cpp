@@ -219,7 +219,10 @@ void DestroyImmediate(Component* component) {
     auto& list = component->sceneObject()->m_components;
     auto it = std::find_if(list.begin(), list.end(),
                            [component](const auto& p) { return p.get() == component; });
-    if (it != list.end()) list.erase(it);
+    if (it != list.end()) {
+        engine.Bury(std::move(*it));
+        list.erase(it);
+    }
 }
 
 void DontDestroyOnLoad(SceneObject* object) {

@@ -81,6 +81,7 @@ private:
         if (!L) return R();  // the environment is gone: nothing to call
         EnvCore* core = EnvCore::From(L);
         if (!core->OnMainThread()) ThrowOffMainThread();
+        CallScope scope(L);
         StackGuard guard(L);
         int handler = PushErrorHandler(L);
         m_lua.Push(L);

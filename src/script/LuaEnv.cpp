@@ -24,8 +24,7 @@ LuaEnv::LuaEnv(const Registry& registry) : m_core(std::make_shared<EnvCore>()) {
         lua_rawgeti(L, -1, i);
         lua_rawseti(L, -2, i + 1);
     }
-    lua_pushlightuserdata(L, this);
-    lua_pushcclosure(L, &LuaEnv::Searcher, 1);
+    lua_pushcfunction(L, &LuaEnv::Searcher);
     lua_rawseti(L, -2, 2);
     lua_pop(L, 2);
 
@@ -39,6 +38,7 @@ LuaEnv::~LuaEnv() {
 void LuaEnv::DoString(std::string_view code, std::string_view chunkName) {
     lua_State* L = State();
     if (!L) return;
+    CallScope scope(L);
     StackGuard guard(L);
     int handler = PushErrorHandler(L);
     std::string name(chunkName);
@@ -58,17 +58,17 @@ bool LuaEnv::SafeDoString(std::string_view code, std::string_view chunkName,
 }
 
 void LuaEnv::AddLoader(Loader loader) {
-    m_loaders.push_back(std::move(loader));
+    if (m_core) m_core->loaders.push_back(std::move(loader));
 }
 
 int LuaEnv::Searcher(lua_State* L) {
-    auto* env = static_cast<LuaEnv*>(lua_touserdata(L, lua_upvalueindex(1)));
+    EnvCore* core = EnvCore::From(L);
     {
         std::string err;
         bool found = false;
         try {
             std::string name = luaL_checkstring(L, 1);
-            for (auto& loader : env->m_loaders) {
+            for (auto& loader : core->loaders) {
                 std::string asked = name;
                 std::optional<std::string> bytes = loader(asked);
                 if (!bytes) continue;
@@ -159,14 +159,7 @@ bool LuaEnv::PushPath(std::string_view path) const {
 }
 
 void LuaEnv::Dispose() {
-    if (!m_core || !m_core->L) return;
-    m_core->ReleasePending();
-    lua_State* L = m_core->L;
-    {
-        std::lock_guard lock(m_core->pendingMutex);
-        m_core->L = nullptr;  // references dropped from now on find the state gone
-    }
-    lua_close(L);
+    if (m_core) m_core->Close();
 }
 
 }  // namespace rk::script

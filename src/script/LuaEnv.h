@@ -24,7 +24,8 @@ public:
     LuaEnv(const LuaEnv&) = delete;
     LuaEnv& operator=(const LuaEnv&) = delete;
 
-    lua_State* State() const { return m_core ? m_core->L : nullptr; }
+    // Null once disposed, and while a dispose waits for the running call to return.
+    lua_State* State() const { return m_core && !m_core->closePending ? m_core->L : nullptr; }
     bool IsDisposed() const { return State() == nullptr; }
 
     // Runs a text chunk under a chunk name; a compile or run failure throws ScriptError.
@@ -73,7 +74,6 @@ private:
     static int Print(lua_State* L);
 
     std::shared_ptr<EnvCore> m_core;
-    std::vector<Loader> m_loaders;
 };
 
 }  // namespace rk::script

@@ -12,6 +12,23 @@ void EnvCore::ReleasePending() {
     for (int r : refs) luaL_unref(L, LUA_REGISTRYINDEX, r);
 }
 
+void EnvCore::Close() {
+    if (!L) return;
+    if (callDepth > 0) {
+        closePending = true;
+        return;
+    }
+    closePending = false;
+    ReleasePending();
+    lua_State* state = L;
+    {
+        std::lock_guard lock(pendingMutex);
+        L = nullptr;  // references dropped from now on find the state gone
+    }
+    loaders.clear();
+    lua_close(state);
+}
+
 LuaRef LuaRef::FromStack(lua_State* L, int index) {
     LuaRef r;
     EnvCore* core = EnvCore::From(L);
@@ -55,7 +72,8 @@ bool LuaRef::Push(lua_State* L) const {
 lua_State* LuaRef::State() const {
     if (!m_holder) return nullptr;
     auto core = m_holder->env.lock();
-    return core ? core->L : nullptr;
+    // A state that is closing takes no new calls.
+    return core && !core->closePending ? core->L : nullptr;
 }
 
 int LuaRef::Type() const {

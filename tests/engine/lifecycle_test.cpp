@@ -170,5 +170,49 @@ TEST_F(EngineTest, ExceptionInAwakeIsLoggedAndTheComponentStays) {
     EXPECT_EQ(o->GetComponent<BadAwake>(), c);
 }
 
+// Regression: a component that destroyed itself at once freed the memory its own Update was
+// still running in. The handle dies at once; the memory goes at the end of the frame.
+class SelfDestroyer : public Component {
+    RK_COMPONENT(SelfDestroyer)
+public:
+    int after = 0;
+    bool* handleDeadInside = nullptr;
+
+protected:
+    void Update() override {
+        Ref<SelfDestroyer> self(this);
+        DestroyImmediate(static_cast<Component*>(this));
+        if (handleDeadInside) *handleDeadInside = !self;
+        ++after;  // still this component's memory
+    }
+};
+
+TEST_F(EngineTest, AComponentDestroyingItselfAtOnceKeepsRunningSafely) {
+    auto* o = SceneObject::Create("o");
+    auto* c = o->AddComponent<SelfDestroyer>();
+    bool dead = false;
+    c->handleDeadInside = &dead;
+    Ref<SelfDestroyer> ref(c);
+    Frames(1);
+    EXPECT_TRUE(dead);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(o->GetComponent<SelfDestroyer>(), nullptr);
+    Frames(1);
+}
+
+TEST_F(EngineTest, AnObjectDestroyedFromItsOwnComponentIsGoneAtOnce) {
+    auto* o = SceneObject::Create("o");
+    auto* r = o->AddComponent<Recorder>(&journal, "r");
+    Ref<SceneObject> ref(o);
+    r->onUpdate = [&](Recorder& self) {
+        DestroyImmediate(self.sceneObject());
+        self.value = 1;  // the memory is still there until the frame ends
+    };
+    Frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(SceneObject::Find("o"), nullptr);
+    EXPECT_EQ(Count(journal, "r:OnDestroy"), 1);
+}
+
 }  // namespace
 }  // namespace rk::engine::test
