@@ -34,6 +34,9 @@ public:
     // phase's sweep.
     int8_t phase = -1;
     bool sweepQueued = false;
+    // Changes whenever the callback is dropped or replaced: a firing timer whose callback ended
+    // or reused it must not get the running callable back.
+    uint32_t callbackEpoch = 0;
 
     explicit Timer(int32_t frame = 0) : start_frame_count(frame) {}
 
@@ -45,6 +48,17 @@ public:
         is_frame = _is_frame;
         scaledTime = _scaledTime;
         timerIndex = _timerIndex;
+        ++callbackEpoch;
+    }
+    // Back to a fresh record, as a new one would be; the epoch still moves on.
+    void Renew(int32_t frame) {
+        uint32_t epoch = callbackEpoch;
+        *this = Timer(frame);
+        callbackEpoch = epoch + 1;
+    }
+    void DropCallback() {
+        onCallBack.Reset();
+        ++callbackEpoch;
     }
     void OnStart(int32_t frame) {
         isOver = false;
@@ -57,7 +71,7 @@ public:
     void OnPause() { isStarted = false; }
     void OnResume() { isStarted = true; }
     void OnStop() {
-        onCallBack.Reset();
+        DropCallback();
         ID = -1;
         isOver = true;
         isStarted = false;

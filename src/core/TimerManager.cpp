@@ -30,13 +30,19 @@ void Timer::OnTimeUp(float time, int32_t frame) {
         if (!is_frame) leftDelay += delay;
         start_frame_count = frame;
     }
+    // Called from a local: a callback that stops its own timer (or disposes the manager) drops
+    // the record's callback, which must not destroy the callable while it runs.
+    script::OnCallBackFloat running = std::move(onCallBack);
+    onCallBack.Reset();
+    const uint32_t epoch = callbackEpoch;
     try {
-        onCallBack(time);
+        running(time);
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("error: timer callBack") + e.what());
     } catch (...) {
         engine::Log::Error("error: timer callBackunknown exception");
     }
+    if (callbackEpoch == epoch) onCallBack = std::move(running);
 }
 
 TimerManager::TimerManager() = default;
@@ -76,7 +82,7 @@ Timer* TimerManager::GetTimer() {
     if (!m_spare.empty()) {
         Timer* t = m_spare.back();
         m_spare.pop_back();
-        *t = Timer(frame);
+        t->Renew(frame);
         return t;
     }
     if (m_chunks.empty() || m_chunkUsed == kChunk) {
@@ -188,7 +194,7 @@ void TimerManager::StopAllTimmer(int32_t id) {
 void TimerManager::Dispose() {
     for (Phase& p : m_phases) {
         auto drop = [this](int32_t, Timer* t) {
-            t->onCallBack.Reset();
+            t->DropCallback();
             t->sweepQueued = false;
             t->phase = -1;
             m_spare.push_back(t);
@@ -234,7 +240,7 @@ void TimerManager::RecycleTimerOverTimer(Phase& phase) {
         if (t->CanBeUse()) {
             cacheTimerList.push_back(t);
         } else {
-            t->onCallBack.Reset();
+            t->DropCallback();
             m_spare.push_back(t);
         }
     }

@@ -1,6 +1,8 @@
 // Timers: phases, firing order, staging, the sweep and the free list, pause and tags, faults.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -278,6 +280,45 @@ TEST_F(TimersTest, OneShotStoppedFromItsCallbackGivesItsRecordBack) {
     Frames(3);
     EXPECT_EQ(tm->FreeListSize(), 1u);
     EXPECT_EQ(tm->GetSaveTimer(Make(kUpdate, 1, "n")), record);
+}
+
+TEST_F(TimersTest, CallbackThatEndsItsOwnTimerIsNotDestroyedWhileItRuns) {
+    // Owners stop their timer from its callback; the callable (and what it captured) must live
+    // until the call returns, then go.
+    struct Case {
+        const char* name;
+        std::function<void(TimerManager&, int32_t)> end;
+    };
+    const Case cases[] = {
+        {"OnStopTimer", [](TimerManager& m, int32_t h) { m.OnStopTimer(h); }},
+        {"StopAllTimmer", [](TimerManager& m, int32_t) { m.StopAllTimmer(-1); }},
+        {"Dispose", [](TimerManager& m, int32_t) { m.Dispose(); }},
+        {"Dispose and reuse the record",
+         [](TimerManager& m, int32_t) {
+             m.Dispose();
+             m.GetUpdateTimer(1, nullptr, false, false, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool destroyed = false;
+        bool destroyedDuringCall = true;
+        auto sentinel = std::shared_ptr<int>(new int(0), [&](int* p) {
+            delete p;
+            destroyed = true;
+        });
+        int32_t h = 0;
+        h = MakeWith(kUpdate, 0, [&, sentinel](float) {
+            c.end(*tm, h);
+            destroyedDuringCall = destroyed;
+        });
+        sentinel.reset();
+        tm->OnStartTimer(h);
+        Frames(1);
+        EXPECT_FALSE(destroyedDuringCall);
+        EXPECT_TRUE(destroyed) << "dropped once the call has returned";
+        tm->Dispose();
+    }
 }
 
 TEST_F(TimersTest, CallbackExceptionIsLoggedAndThePassGoesOn) {
