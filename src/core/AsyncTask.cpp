@@ -31,6 +31,10 @@ std::string ExceptionText(const std::exception_ptr& e) {
     }
 }
 
+// Set while this thread runs a dispatch pass. A pass started from inside one (a callback that
+// runs it, or that disables the delegator) would serve the entry being served a second time.
+thread_local bool t_inPass = false;
+
 // The first use of a task sets up the dispatch, as long as that happens where the engine runs.
 void ImplicitSetup() {
     if (AsyncTaskDelegator::IsCreated()) return;
@@ -250,10 +254,12 @@ void AsyncTaskManager::Recycle(AsyncTaskInterfaceDelegate* entry) {
 }
 
 void AsyncTaskManager::OnUpdate() {
+    if (t_inPass) return;  // the running pass goes on and serves what was listed meanwhile
     Pass();
 }
 
 void AsyncTaskManager::OnQuit() {
+    if (t_inPass) return;
     std::lock_guard lock(Lists().Locker);
     Pass();
 }
@@ -261,6 +267,8 @@ void AsyncTaskManager::OnQuit() {
 void AsyncTaskManager::Pass() {
     using S = AsyncTaskStates;
     std::lock_guard activeLock(Lists().s_activeLock);
+    t_inPass = true;
+    AtExit passOver{[] { t_inPass = false; }};
     // By index, re-reading the length: entries listed by callbacks during the pass are served in
     // this pass too. Each step works on a copy, since a listing may reallocate the list.
     for (size_t i = 0; i < Lists().ActiveTasks.size(); ++i) {

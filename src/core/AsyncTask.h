@@ -163,7 +163,8 @@ public:
     // Lists entry; owner is kept alive while the entry is listed. Null is ignored. Any thread.
     static void AddTaskDelegate(std::shared_ptr<AsyncTaskInterfaceDelegate> entry,
                                 std::shared_ptr<void> owner = {});
-    // One dispatch pass (main thread): each listed entry gets at most one call.
+    // One dispatch pass (main thread): each listed entry gets at most one call. Both do nothing
+    // when called from inside a running pass (that pass serves what gets listed meanwhile).
     static void OnUpdate();
     // One last pass, at quit.
     static void OnQuit();

@@ -203,6 +203,43 @@ TEST_F(AsyncTaskTest, FailingCompletionCallbackLeavesTheTaskUsable) {
     EXPECT_TRUE(t->execute());
 }
 
+TEST_F(AsyncTaskTest, PassStartedFromInsideAPassDoesNotServeTheTaskAgain) {
+    // A callback that runs a pass itself (directly, or by disabling the delegator, which runs
+    // the quit pass) must not get the entry that is being served a second time.
+    struct Case {
+        const char* name;
+        bool fromQuitPass;
+        std::function<void()> nested;
+    };
+    const Case cases[] = {
+        {"OnUpdate", false, [] { AsyncTaskManager::OnUpdate(); }},
+        {"delegator disabled", false, [] { AsyncTaskDelegator::Instance()->SetEnabled(false); }},
+        {"OnQuit inside the quit pass", true, [] { AsyncTaskManager::OnQuit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.clear();
+        auto t = Traced("t");
+        t->_OnCallBackInMainThread = [&](AsyncTask::Ptr, AsyncTaskResult, AsyncTask::Args) {
+            journal.push_back("t:post");
+            c.nested();
+        };
+        ASSERT_TRUE(t->execute());
+        Frames(1);
+        RunJobs();
+        if (c.fromQuitPass) {
+            AsyncTaskManager::OnQuit();
+        } else {
+            Frames(1);
+        }
+        EXPECT_EQ(journal, (std::vector<std::string>{"t:pre", "t:work", "t:post"}));
+        EXPECT_EQ(AsyncTaskManager::ActiveCount(), 0u);
+        EXPECT_FALSE(t->IsBusy());
+        AsyncTaskDelegator::Instance()->SetEnabled(true);
+        AsyncTaskManager::Setup();
+    }
+}
+
 TEST_F(AsyncTaskTest, RunInBackgroundReportsABool) {
     struct Case {
         std::function<bool()> work;
