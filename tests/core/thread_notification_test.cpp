@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "core/ThreadNotification.h"
 #include "scheduling_fixture.h"
@@ -34,8 +35,10 @@ TEST_F(ThreadNotificationTest, DrainsInQueueOrderIncludingCallbacksQueuedWhileDr
 }
 
 TEST_F(ThreadNotificationTest, EmptyCallbackIsIgnored) {
+    // Sequence numbers go out in blocks per thread: only a thread that has queued nothing yet
+    // shows whether anything was queued.
     int64_t before = ThreadNotification::CountIndex();
-    ThreadNotification::WaitForMainFrame(nullptr);
+    std::thread([] { ThreadNotification::WaitForMainFrame(nullptr); }).join();
     EXPECT_EQ(ThreadNotification::CountIndex(), before);
     Frames(1);
 }

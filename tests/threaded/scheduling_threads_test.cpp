@@ -79,6 +79,7 @@ TEST_F(SchedulingThreads, RacedProgressCompletionAndDispatchGiveEachCallbackOnce
         };
         t->_OnProgressUpdate = [tr](AsyncTask::Ptr, int32_t p, AsyncTask::Args) {
             ++tr->progressCalls;
+            if (tr->pre == tr->post) tr->progressAfterPost = true;  // outside a run
             if (p < tr->lastProgress) tr->progressWentBack = true;
             tr->lastProgress = p;
         };
@@ -106,6 +107,7 @@ TEST_F(SchedulingThreads, RacedProgressCompletionAndDispatchGiveEachCallbackOnce
         EXPECT_EQ(tr->post, kRuns);
         EXPECT_EQ(tr->workStartedEarly.load(), 0) << "work began before its pre-execute";
         EXPECT_FALSE(tr->progressWentBack);
+        EXPECT_FALSE(tr->progressAfterPost);
         EXPECT_LE(tr->progressCalls, kRuns * kSteps);
     }
     EXPECT_EQ(AsyncTaskManager::ActiveCount(), 0u);
