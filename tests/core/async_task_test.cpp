@@ -109,6 +109,11 @@ TEST_F(AsyncTaskTest, BusyTaskRefusesExecuteUntilItsCompletionHasReturned) {
     Frames(1);
     EXPECT_FALSE(insideOwnCompletion);
     EXPECT_TRUE(t->execute()) << "free again after the completion callback";
+    // Finished here: its callback refers to this scope.
+    Frames(1);
+    RunJobs();
+    Frames(1);
+    EXPECT_FALSE(t->IsBusy());
 }
 
 TEST_F(AsyncTaskTest, BackgroundExceptionReachesTheCompletionResult) {
