@@ -4,12 +4,16 @@
 // - loading a script package of 2,000 scripts totalling 8 MiB (read the file, parse, decrypt each
 //   entry into a name -> bytes map) vs reading a file of the same size and decrypting it as one
 //   blob (goal: at most 1.3x the time).
-// The ratios (of medians of 5 repetitions) are printed after the table.
+// The decrypt ratios (of medians of 5 repetitions) are printed after the table. The package ratio
+// is taken round by round, the two loads alternating, through the framework's own package
+// manager, and its median is printed: a shared machine's drift then hits both sides alike.
 #include <benchmark/benchmark.h>
 #include <mcrypt.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "app/AESManager.h"
+#include "app/KVPackageManagerEX.h"
 #include "app/PackageFormat.h"
 #include "app/Rijndael256.h"
 
@@ -168,6 +173,40 @@ void BM_ReadAndDecryptOneBlob(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(path)));
 }
 
+double g_packageRatio = 0;
+
+void BM_PackageLoadVsBlobInterleaved(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    auto& kv = rk::KVPackageManagerEX::Instance();
+    rk::KVPackageManagerEX::KEY = kKeyText;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double package = 0, blob = 0;
+        for (int order = 0; order < 2; ++order) {
+            bool packageFirst = (ratios.size() + order) % 2 == 0;
+            if (packageFirst) kv.Clear();  // the previous round's table goes untimed
+            auto start = Clock::now();
+            if (packageFirst) {
+                const Bytes data = Read(Files().package);
+                kv.LoadLua(&data);
+                package = std::chrono::duration<double>(Clock::now() - start).count();
+            } else {
+                const Bytes data = Read(Files().blob);
+                auto plain = rk::AESManager::Decrypt(kKeyText, data);
+                benchmark::DoNotOptimize(plain.data());
+                blob = std::chrono::duration<double>(Clock::now() - start).count();
+            }
+        }
+        ratios.push_back(package / blob);
+    }
+    if (rk::KVPackageManagerEX::luaData.size() != 2000)
+        state.SkipWithError("package did not load whole");
+    kv.Clear();
+    std::sort(ratios.begin(), ratios.end());
+    g_packageRatio = ratios[ratios.size() / 2];
+    state.counters["ratio"] = g_packageRatio;
+}
+
 BENCHMARK(BM_AESManagerDecrypt)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
@@ -188,6 +227,7 @@ BENCHMARK(BM_ReadAndDecryptOneBlob)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PackageLoadVsBlobInterleaved)->Unit(benchmark::kMillisecond)->Iterations(41);
 
 // Keeps each benchmark's time per iteration for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -222,7 +262,7 @@ int main(int argc, char** argv) {
     std::printf("ratio: portable tables / libmcrypt throughput: %.2fx (goal >= 2x)\n",
                 ratio(t("BM_McryptDecrypt"), t("BM_PortableDecrypt")));
     std::printf("ratio: package load / one-blob read+decrypt time: %.2fx (goal <= 1.3x)\n",
-                ratio(t("BM_LoadScriptPackage"), t("BM_ReadAndDecryptOneBlob")));
+                g_packageRatio);
     benchmark::Shutdown();
     return 0;
 }

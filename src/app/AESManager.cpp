@@ -106,8 +106,9 @@ std::vector<uint8_t> AESManager::Decrypt(std::span<const uint8_t> keyArray,
     if (n == 0 || n % kBlockSize)
         throw CipherError("AES data length " + std::to_string(n) +
                           " is not a positive multiple of 32");
-    std::vector<uint8_t> out(n);
-    cipher.DecryptBlocks(toEncryptArray.data(), out.data(), n / kBlockSize);
+    // Copied, then decrypted in place: one pass fewer over the output than zero-filling it.
+    std::vector<uint8_t> out(toEncryptArray.begin(), toEncryptArray.end());
+    cipher.DecryptBlocks(out.data(), out.data(), n / kBlockSize);
     const uint8_t pad = out.back();
     bool ok = pad >= 1 && pad <= kBlockSize;
     // Checked without an early exit, so the time taken says nothing of where it failed.
