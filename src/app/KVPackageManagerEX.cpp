@@ -27,14 +27,6 @@ void KVPackageManagerEX::LoadKeys() {
             "packages cannot be read");
 }
 
-namespace {
-
-const std::vector<uint8_t>* BytesOf(const std::shared_ptr<FileCatchData>& rec) {
-    return rec && rec->state ? rec->Bytes() : nullptr;
-}
-
-}  // namespace
-
 bool KVPackageManagerEX::LoadLuaDataFromSA(const std::string& path) {
     auto rec = FileManager::ReadStreamingAssets(path);
     if (!rec || !rec->state) return false;
@@ -51,7 +43,7 @@ bool KVPackageManagerEX::LoadLuaDataFromPD(const std::string& path) {
 
 bool KVPackageManagerEX::LoadLuaData(const std::string& path) {
     auto rec = FileManager::ReadAllBytes(path);
-    const auto* bytes = BytesOf(rec);
+    const auto* bytes = SucceededBytes(rec);
     if (!bytes) return false;
     LoadLua(bytes);
     return true;
@@ -65,7 +57,7 @@ bool KVPackageManagerEX::LoadLuaDataFromResource(const std::string& path) {
     std::string base = engine::CurrentPaths().packageDataPath + "/Resources/" + *name;
     for (const char* ext : {"", ".bytes", ".txt"}) {
         auto rec = FileManager::ReadStreamingAssets(base + ext);
-        if (const auto* bytes = BytesOf(rec)) {
+        if (const auto* bytes = SucceededBytes(rec)) {
             LoadLua(bytes);
             return true;
         }
@@ -100,7 +92,7 @@ const std::vector<uint8_t>* KVPackageManagerEX::GetLuaDataByName(const std::stri
 
 std::shared_ptr<FileCatchData> KVPackageManagerEX::GetPBData(const std::string& path, bool isSA) {
     auto rec = isSA ? FileManager::ReadStreamingAssets(path) : FileManager::ReadAllBytes(path);
-    if (const auto* bytes = BytesOf(rec)) rec->data = AESManager::Decrypt(KEY, *bytes);
+    if (const auto* bytes = SucceededBytes(rec)) rec->data = AESManager::Decrypt(KEY, *bytes);
     return rec;
 }
 
@@ -116,7 +108,7 @@ bool Unpack(const std::string& path, const std::string& sign, const std::string&
         return false;
     }
     auto rec = FileManager::ReadAllBytes(path);
-    const auto* bytes = BytesOf(rec);
+    const auto* bytes = SucceededBytes(rec);
     if (!bytes) return false;
     PackedLayout layout = ReadPackedData(*bytes, variant);
 

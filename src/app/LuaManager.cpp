@@ -23,11 +23,10 @@ namespace {
 constexpr const char* kFailureLabel = "xxx lua exception";
 
 // Text of a read record: bytes or text as they are; nothing for a failed read.
-std::optional<std::string> TextOf(const std::shared_ptr<FileCatchData>& rec) {
+std::optional<std::string> TextOf(const FileRecord& rec) {
     if (!rec || !rec->state) return std::nullopt;
-    if (auto* s = std::get_if<std::string>(&rec->data)) return *s;
-    if (auto* b = std::get_if<std::vector<uint8_t>>(&rec->data))
-        return std::string(b->begin(), b->end());
+    if (const auto* s = rec->Text()) return *s;
+    if (const auto* b = rec->Bytes()) return std::string(b->begin(), b->end());
     return std::nullopt;
 }
 
@@ -183,7 +182,7 @@ std::optional<std::string> LuaManager::LoadPatch(const std::string& key, const s
     std::string path = PathManager::PersistentDataLuaPatchPath + "/" + key + md5 + ".lua";
     Log::Info("xxx load patch:" + path);
     auto rec = FileManager::ReadAllBytes(path);
-    auto* bytes = rec && rec->state ? std::get_if<std::vector<uint8_t>>(&rec->data) : nullptr;
+    const auto* bytes = SucceededBytes(rec);
     if (!bytes) return std::nullopt;
     std::string source(bytes->begin(), bytes->end());
     // The text digest of an empty input is empty, so the empty file's digest is spelled out.
@@ -220,7 +219,7 @@ std::optional<std::string> LuaManager::LoadCustomLua(std::string& filepath) {
     }
     filepath = fileName;
     auto rec = FileManager::ReadAllBytes(PathManager::BaseLuaPath + "/" + fileName);
-    auto* bytes = rec && rec->state ? std::get_if<std::vector<uint8_t>>(&rec->data) : nullptr;
+    const auto* bytes = SucceededBytes(rec);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
 }

@@ -2,18 +2,11 @@
 #include "app/AppLaunch.h"
 #include "app/MessageCenter.h"
 #include "app/ScriptSurface.h"
-#include "engine/ComponentRegistry.h"
 
 namespace rk {
 
 void RegisterStartup(script::Registry& reg) {
-    using script::ObjectKind;
-    engine::RegisterComponentType<AppLaunch>("AppLaunch");
-    engine::RegisterComponentType<MessageCenter>("MessageCenter");
-
-    reg.Class<AppLaunch>("AppLaunch", ObjectKind::Handle)
-        .Base<engine::Component>()
-        .StaticProperty("Instance", [] { return AppLaunch::Instance(); })
+    ManagerClass<AppLaunch>(reg, "AppLaunch")
         .Method("InitSplash", &AppLaunch::InitSplash, {"onCallBack"})
         .Method("OnStartShowLoginMainView", &AppLaunch::OnStartShowLoginMainView)
         .Method("StartGame", &AppLaunch::StartGame)
@@ -24,9 +17,7 @@ void RegisterStartup(script::Registry& reg) {
         .Field("AdapterPortrait", &AppLaunch::AdapterPortrait)
         .Field("isLuaProfiler", &AppLaunch::isLuaProfiler);
 
-    reg.Class<MessageCenter>("MessageCenter", ObjectKind::Handle)
-        .Base<engine::Component>()
-        .StaticProperty("Instance", [] { return MessageCenter::Instance(); })
+    ManagerClass<MessageCenter>(reg, "MessageCenter")
         .Method("SetStackTraceMethonName", &MessageCenter::SetStackTraceMethonName, {"name"});
 }
 

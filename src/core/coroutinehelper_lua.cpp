@@ -1,16 +1,12 @@
 // Script surface of the stepped-routine host.
 #include "app/ScriptSurface.h"
 #include "core/CoroutineHelper.h"
-#include "engine/ComponentRegistry.h"
 
 namespace rk {
 
 void RegisterCoroutineHelper(script::Registry& reg) {
     using C = CoroutineHelper;
-    engine::RegisterComponentType<C>("CoroutineHelper");
-    reg.Class<C>("CoroutineHelper", script::ObjectKind::Handle)
-        .Base<engine::Component>()
-        .StaticProperty("Instance", [] { return C::Instance(); })
+    ManagerClass<C>(reg, "CoroutineHelper")
         .Method("StartWaitForSecond", &C::StartWaitForSecond, {"callBack", "second"})
         .Method("StartWaitForNextFrame", &C::StartWaitForNextFrame, {"callBack"})
         .Method("StartWaitForFrame", &C::StartWaitForFrame, {"callBack", "count"})

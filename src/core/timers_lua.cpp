@@ -1,18 +1,14 @@
 // Script surface of the timer scheduler.
 #include "app/ScriptSurface.h"
 #include "core/TimerManager.h"
-#include "engine/ComponentRegistry.h"
 
 namespace rk {
 
 void RegisterTimers(script::Registry& reg) {
     using T = TimerManager;
-    engine::RegisterComponentType<T>("TimerManager");
     const std::vector<std::string> create{"_delay", "_OnCallBack", "_one_times", "_is_frame",
                                           "_scaleTime"};
-    reg.Class<T>("TimerManager", script::ObjectKind::Handle)
-        .Base<engine::Component>()
-        .StaticProperty("Instance", [] { return T::Instance(); })
+    ManagerClass<T>(reg, "TimerManager")
         .Method("GetUpdateTimer", &T::GetUpdateTimer, create)
         .Method("GetLateUpdateTimer", &T::GetLateUpdateTimer, create)
         .Method("GetFixedUpdateTimer", &T::GetFixedUpdateTimer, create)

@@ -181,7 +181,8 @@ void Engine::Bury(std::unique_ptr<Component> component) {
 }
 
 void Engine::FreeBuried() {
-    // Destructors may bury nothing new, but take the lists first all the same.
+    if (m_buriedObjects.empty() && m_buriedComponents.empty()) return;
+    // Taken out first: a destructor must not see half-freed lists.
     auto objects = std::move(m_buriedObjects);
     auto components = std::move(m_buriedComponents);
     m_buriedObjects.clear();

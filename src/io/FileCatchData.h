@@ -24,4 +24,9 @@ struct FileCatchData {
 
 using FileRecord = std::shared_ptr<FileCatchData>;
 
+// The bytes of a read that succeeded, or null (no record, state false, or no byte payload).
+inline const std::vector<uint8_t>* SucceededBytes(const FileRecord& rec) {
+    return rec && rec->state ? rec->Bytes() : nullptr;
+}
+
 }  // namespace rk

@@ -9,18 +9,14 @@
 #include "app/ScriptSurface.h"
 #include "io/FileCatchData.h"
 #include "io/FileManager.h"
+#include "io/io_glue.h"
 
 namespace rk {
 
 namespace {
 
-using Text = std::optional<std::string>;
-using Bytes = std::optional<std::span<const uint8_t>>;
+using namespace io_glue;
 using F = FileManager;
-
-std::string S(const Text& t) {
-    return t.value_or(std::string());
-}
 
 std::optional<std::vector<uint8_t>> Copy(const Bytes& b) {
     if (!b) return std::nullopt;

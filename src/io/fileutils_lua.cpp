@@ -8,17 +8,13 @@
 #include "app/ScriptSurface.h"
 #include "io/FileStream.h"
 #include "io/FileUtils.h"
+#include "io/io_glue.h"
 
 namespace rk {
 
 namespace {
-using Text = std::optional<std::string>;
-using Bytes = std::optional<std::span<const uint8_t>>;
+using namespace io_glue;
 using U = FileUtils;
-
-std::string S(const Text& t) {
-    return t.value_or(std::string());
-}
 std::ostream* StreamOf(FileStream* fs) {
     return fs ? &fs->Stream() : nullptr;
 }

@@ -24,6 +24,21 @@ protected:
         Sdk::SetBackend(DesktopSdkBackend::FromText(scenario));
     }
     void TearDown() override { QSLottieSplash::Instance().SetDelegate(nullptr); }
+    // The splash status the default backend answers with when the package data folder is
+    // `package` (a folder or a zip archive).
+    LottieSplashStatus SplashFromPackage(const std::string& package) {
+        Paths old = CurrentPaths();
+        Paths p = old;
+        p.packageDataPath = package;
+        SetCurrentPaths(p);
+        Sdk::SetBackend(nullptr);
+        QSLottieSplash::Instance().SetDelegate(&spy);
+        QSLottieSplash::Instance().showLottieSplash();
+        Frames(1);
+        SetCurrentPaths(old);
+        EXPECT_EQ(spy.results.size(), 1u);
+        return spy.results.empty() ? LottieSplashStatus::SplashFail : spy.results[0].first;
+    }
     SplashSpy spy;
 };
 
@@ -131,17 +146,7 @@ TEST_F(SdkTest, TheDefaultBackendReadsThePackageScenario) {
     rk::test::TempDir dir;
     rk::test::WriteFile(dir.Path() / "sdk-scenario.json",
                         R"({"QSLottieSplash.showLottieSplash": {"value": "Unkown"}})");
-    Paths old = CurrentPaths();
-    Paths p = old;
-    p.packageDataPath = dir.Str();
-    SetCurrentPaths(p);
-    Sdk::SetBackend(nullptr);
-    QSLottieSplash::Instance().SetDelegate(&spy);
-    QSLottieSplash::Instance().showLottieSplash();
-    Frames(1);
-    SetCurrentPaths(old);
-    ASSERT_EQ(spy.results.size(), 1u);
-    EXPECT_EQ(spy.results[0].first, LottieSplashStatus::Unkown);
+    EXPECT_EQ(SplashFromPackage(dir.Str()), LottieSplashStatus::Unkown);
 }
 
 TEST_F(SdkTest, TheDefaultBackendReadsTheScenarioOfAZippedPackage) {
@@ -149,17 +154,7 @@ TEST_F(SdkTest, TheDefaultBackendReadsTheScenarioOfAZippedPackage) {
     const std::string archive = (dir.Path() / "package.zip").string();
     rk::test::WriteZip(archive, {{"sdk-scenario.json",
                                   R"({"QSLottieSplash.showLottieSplash": {"value": "Unkown"}})"}});
-    Paths old = CurrentPaths();
-    Paths p = old;
-    p.packageDataPath = archive;
-    SetCurrentPaths(p);
-    Sdk::SetBackend(nullptr);
-    QSLottieSplash::Instance().SetDelegate(&spy);
-    QSLottieSplash::Instance().showLottieSplash();
-    Frames(1);
-    SetCurrentPaths(old);
-    ASSERT_EQ(spy.results.size(), 1u);
-    EXPECT_EQ(spy.results[0].first, LottieSplashStatus::Unkown);
+    EXPECT_EQ(SplashFromPackage(archive), LottieSplashStatus::Unkown);
 }
 
 TEST_F(SdkTest, InstallAnswersTheSdkDelegateOnce) {
