@@ -12,6 +12,7 @@ packages=(
     libconcurrentqueue-dev
     libcurl4-openssl-dev libboost-dev libpng-dev libbz2-dev
     libcpp-httplib-dev nginx-light python3-websockets
+    libvorbis-dev
     zip unzip p7zip-full bsdiff
     libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -120,6 +120,7 @@ void RegisterEngineSurface(Registry& reg) {
     RegisterEngineScene(reg);
     RegisterEngineServices(reg);
     RegisterEngineSdk(reg);
+    RegisterEngineAudio(reg);
 }
 
 }  // namespace rk::script
