@@ -287,7 +287,7 @@ int32_t SoundManager::PlayEffect(Clip clip, float volume, bool loop, float delay
     if (clip) {
         period = clip->length() + delay;
     } else {
-        LogNoClip(mixer ? "PlaySoundByMixer" : "PlaySound", delay);
+        if (callBack) LogNoClip(mixer ? "PlaySoundByMixer" : "PlaySound", delay);
         repeat = false;
     }
     engine::Ref<SoundManager> self(this);

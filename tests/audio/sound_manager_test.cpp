@@ -430,6 +430,19 @@ TEST_F(SoundManagerTest, MusicWithACallbackButNoClipCallsBackOnceAfterTheDelayAn
     EXPECT_TRUE(log.Contains("xxx SoundManager.PlayBGM2ByMixer: callBack without a clip"));
     Frames(1);
     EXPECT_EQ(Calls(), "second");
+
+    // An effect likewise: unregistered after the delay, then the callback, once.
+    int32_t fx = sm->PlaySound(nullptr, 1, true, 0.125f, Note("fx"), -1);
+    EXPECT_TRUE(log.Contains("xxx SoundManager.PlaySound: callBack without a clip"));
+    EXPECT_FALSE(sm->IsPlaying(fx));
+    Frames(2);
+    EXPECT_EQ(Calls(), "fx");
+    EXPECT_EQ(sm->RegisteredPlayer(fx), nullptr);
+    Frames(4);
+    EXPECT_EQ(Calls(), "");
+    log.Clear();
+    sm->PlaySound(nullptr, 1, false, 0, nullptr, -1);
+    EXPECT_FALSE(log.Contains("without a clip")) << "no callback, nothing to say";
 }
 
 TEST_F(SoundManagerTest, AFailingEndCallbackIsLoggedByTheTimersAndPlayGoesOn) {
