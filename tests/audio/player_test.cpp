@@ -128,7 +128,11 @@ TEST_F(PlayerTest, WithoutAListenerPlayersAdvanceUnheardAndAPausedListenerHoldsT
     Frames(2);
     EXPECT_EQ(player->time(), 0.0f);
     listener->pause = false;
+    auto* spare = SceneObject::Create("Spare")->AddComponent<AudioListener>();
+    EXPECT_EQ(AudioListener::Active(), listener) << "the oldest is in use";
     engine::DestroyImmediate(listener->sceneObject());
+    EXPECT_EQ(AudioListener::Active(), spare) << "the next one takes over";
+    engine::DestroyImmediate(spare->sceneObject());
     EXPECT_EQ(AudioListener::Active(), nullptr);
     Frames(2);
     EXPECT_FLOAT_EQ(player->time(), 2 * kFrame);

@@ -1,7 +1,7 @@
 #pragma once
 // The ears of the scene: players are heard through the listener. Its volume and pause apply to
 // every player while a listener exists; with none, players still advance but are heard at 0.
-// A component; the first one made is the one in use. Main thread only.
+// A component; the oldest live one is the one in use. Main thread only.
 #include "engine/Component.h"
 
 namespace rk::engine {
@@ -13,7 +13,7 @@ class AudioListener : public Component {
     AudioListener(const AudioListener& other) : Component(other) {}
     ~AudioListener() override;
 
-    // The listener in use, or null.
+    // The listener in use (the oldest live one), or null.
     static AudioListener* Active();
 
     float volume = 1;    // master volume, 0..1

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioPlayer.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/audio/AudioDevice.h"
@@ -18,7 +19,8 @@ public:
 
 NullAudioDevice g_nullDevice;
 AudioDevice* g_device = nullptr;
-AudioListener* g_listener = nullptr;
+// In order of creation; the oldest live one is in use.
+std::vector<AudioListener*> g_listeners;
 
 }  // namespace
 
@@ -30,16 +32,16 @@ void SetAudioDevice(AudioDevice* device) {
 }
 
 AudioListener::~AudioListener() {
-    if (g_listener == this) g_listener = nullptr;
+    std::erase(g_listeners, this);
 }
 AudioListener* AudioListener::Active() {
-    return g_listener;
+    return g_listeners.empty() ? nullptr : g_listeners.front();
 }
 void AudioListener::Awake() {
-    if (!g_listener) g_listener = this;
+    g_listeners.push_back(this);
 }
 void AudioListener::OnDestroy() {
-    if (g_listener == this) g_listener = nullptr;
+    std::erase(g_listeners, this);
 }
 
 AudioPlayer::AudioPlayer(const AudioPlayer& other)
