@@ -1,7 +1,7 @@
 #pragma once
 // Base of manager components that register themselves as the single instance of their class
 // when created (Awake) and clear it when destroyed:
-//     class SoundManager : public ComponentSingleton<SoundManager> { ... };
+//     class NativeCenter : public ComponentSingleton<NativeCenter> { ... };
 // A deriving class that overrides Awake or OnDestroy calls the base's. Main thread only.
 #include "engine/Component.h"
 

@@ -10,7 +10,8 @@ class AudioListener : public Component {
     RK_COMPONENT(AudioListener)
 
     AudioListener() = default;
-    AudioListener(const AudioListener& other) : Component(other) {}
+    AudioListener(const AudioListener& other)
+        : Component(other), volume(other.volume), pause(other.pause) {}
     ~AudioListener() override;
 
     // The listener in use (the oldest live one), or null.
