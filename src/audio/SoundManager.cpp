@@ -76,7 +76,7 @@ void SoundManager::Play(Player* audioSource, const Clip& clip, bool loop, float 
     audioSource->SetClip(clip);
     audioSource->loop = loop;
     audioSource->SetVolume(volume);
-    audioSource->PlayDelayed(delay);
+    audioSource->PlayAfter(delay);
 }
 
 int32_t SoundManager::StartEndTimer(float period, bool loop, script::OnCallBackFloat onTime) {
@@ -109,7 +109,7 @@ int32_t SoundManager::PlayMusic(bool main, Clip clip, float volume, bool loop, f
     (main ? bgm1IDIndex : bgm2IDIndex) = id;
     Player* player = (main ? _bgm : _bgm2).Get();
     if (clip && player) {
-        if (mixer) player->SetOutputAudioMixerGroup(group);
+        if (mixer) player->SetMixerGroup(group);
         Play(player, clip, loop, delay, volume);
     }
     int32_t& endTimer = main ? bgm1TimerIndex : bgm2TimerIndex;
@@ -136,7 +136,7 @@ int32_t SoundManager::PlayMusic(bool main, Clip clip, float volume, bool loop, f
             if (Player* p = (main ? sm->_bgm : sm->_bgm2).Get()) {
                 p->Stop();
                 p->SetClip(nullptr);
-                if (mixer) p->SetOutputAudioMixerGroup(nullptr);
+                if (mixer) p->SetMixerGroup(nullptr);
             }
             (main ? sm->bgm1IDIndex : sm->bgm2IDIndex) = -1;
         }
@@ -267,7 +267,7 @@ int32_t SoundManager::PlayEffect(Clip clip, float volume, bool loop, float delay
     // A reused player takes the current mute state: MuteAll reached only the players registered
     // at the time, not the idle ones.
     player->mute = isMuteSound;
-    if (mixer) player->SetOutputAudioMixerGroup(group);
+    if (mixer) player->SetMixerGroup(group);
     if (!isMuteSound) {
         Play(player, clip, loop, delay, volume);
     } else {
@@ -331,7 +331,7 @@ void SoundManager::StopSound(int32_t soundId) {
         if (Player* p = r->Get()) {
             p->Stop();
             p->SetClip(nullptr);
-            p->SetOutputAudioMixerGroup(nullptr);
+            p->SetMixerGroup(nullptr);
             audioSourceCahce.push_back(*r);
         }
         audioSourceDic.Remove(soundId);
@@ -371,7 +371,7 @@ void SoundManager::StopAllSound() {
         if (Player* p = ref.Get()) {
             p->Stop();
             p->SetClip(nullptr);
-            p->SetOutputAudioMixerGroup(nullptr);
+            p->SetMixerGroup(nullptr);
             audioSourceCahce.push_back(ref);
         }
         if (int32_t* t = audioTimerDic.Find(id)) StopTimer(*t);

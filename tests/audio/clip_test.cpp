@@ -37,7 +37,7 @@ void PutChunk(Bytes& b, const char* tag, const Bytes& body, uint32_t claimedSize
     if (body.size() & 1) b.push_back(0);
 }
 
-struct WavSpec {
+struct WavShape {
     uint16_t tag = 1;
     uint16_t channels = 1;
     uint32_t rate = 8000;
@@ -49,7 +49,7 @@ struct WavSpec {
     int blockAlignDelta = 0;
 };
 
-Bytes MakeWav(const WavSpec& s) {
+Bytes MakeWav(const WavShape& s) {
     Bytes fmt;
     Put16(fmt, s.extensible ? 0xFFFE : s.tag);
     Put16(fmt, s.channels);
@@ -80,7 +80,7 @@ Bytes MakeWav(const WavSpec& s) {
 
 struct WavCase {
     const char* what;
-    WavSpec spec;
+    WavShape shape;
     int64_t frames;
     AudioEncoding encoding;
 };
@@ -89,12 +89,12 @@ class WavLength : public ::testing::TestWithParam<WavCase> {};
 
 TEST_P(WavLength, FramesRateAndChannelsComeFromTheFile) {
     const WavCase& c = GetParam();
-    auto clip = AudioClip::Decode("w", MakeWav(c.spec));
+    auto clip = AudioClip::Decode("w", MakeWav(c.shape));
     EXPECT_EQ(clip->samples(), c.frames);
-    EXPECT_EQ(clip->channels(), c.spec.channels);
-    EXPECT_EQ(clip->frequency(), static_cast<int32_t>(c.spec.rate));
+    EXPECT_EQ(clip->channels(), c.shape.channels);
+    EXPECT_EQ(clip->frequency(), static_cast<int32_t>(c.shape.rate));
     EXPECT_EQ(clip->encoding(), c.encoding);
-    EXPECT_FLOAT_EQ(clip->length(), static_cast<float>(c.frames) / c.spec.rate);
+    EXPECT_FLOAT_EQ(clip->length(), static_cast<float>(c.frames) / c.shape.rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,15 +118,15 @@ TEST(WavRefused, BrokenFilesAreDecodeErrorsNamingTheFault) {
         Bytes bytes;
         const char* fault;
     };
-    WavSpec bits12;
+    WavShape bits12;
     bits12.bits = 12;
-    WavSpec floatBits16;
+    WavShape floatBits16;
     floatBits16.tag = 3;
-    WavSpec alaw;
+    WavShape alaw;
     alaw.tag = 6;
-    WavSpec badAlign;
+    WavShape badAlign;
     badAlign.blockAlignDelta = 1;
-    WavSpec noChannels;
+    WavShape noChannels;
     noChannels.channels = 0;
     Bytes header = MakeWav({});
     Bytes cutFmt(header.begin(), header.begin() + 30);  // inside the fmt chunk

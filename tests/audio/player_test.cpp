@@ -46,9 +46,9 @@ TEST_F(PlayerTest, ALoopingClipWrapsAndKeepsPlaying) {
     EXPECT_DOUBLE_EQ(device.HeardSeconds(player), 5 * kFrame + 1.0);
 }
 
-TEST_F(PlayerTest, PlayDelayedWaitsInRealTimeThenStartsWithTheRestOfTheFrame) {
+TEST_F(PlayerTest, PlayAfterWaitsInRealTimeThenStartsWithTheRestOfTheFrame) {
     player->SetClip(Clip(1.0));
-    player->PlayDelayed(0.1);  // not a whole number of frames
+    player->PlayAfter(0.1);  // not a whole number of frames
     EXPECT_TRUE(player->isPlaying()) << "playing while it waits";
     EXPECT_TRUE(player->isDelayed());
     Frames(1);
@@ -105,7 +105,7 @@ TEST_F(PlayerTest, GainIsVolumeTimesGroupsAndListenerAndZeroWhenAnyIsMuted) {
     listener->volume = 0.5f;
     player->SetVolume(2.0f);
     EXPECT_EQ(player->volume(), 1.0f) << "clamped to 0..1";
-    player->SetOutputAudioMixerGroup(sfx);
+    player->SetMixerGroup(sfx);
     EXPECT_FLOAT_EQ(player->Gain(), 0.125f);
     master->SetMute(true);
     EXPECT_EQ(player->Gain(), 0.0f) << "a muted parent silences the group";

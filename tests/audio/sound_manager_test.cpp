@@ -98,10 +98,10 @@ TEST_F(SoundManagerTest, IdlePlayersAreReusedLastInFirstOutWithoutTheirOldGroup)
     int32_t b = sm->PlaySoundByMixer(Clip(1.0), 1, false, 0, nullptr, -1, group);
     AudioPlayer* pa = sm->RegisteredPlayer(a);
     AudioPlayer* pb = sm->RegisteredPlayer(b);
-    EXPECT_EQ(pb->outputAudioMixerGroup(), group);
+    EXPECT_EQ(pb->mixerGroup(), group);
     sm->StopSound(a);
     sm->StopSound(b);
-    EXPECT_EQ(pb->outputAudioMixerGroup(), nullptr) << "StopSound removes the group";
+    EXPECT_EQ(pb->mixerGroup(), nullptr) << "StopSound removes the group";
     EXPECT_EQ(sm->RegisteredPlayer(sm->PlaySound(Clip(1.0), 1, false, 0, nullptr, -1)), pb);
     EXPECT_EQ(sm->RegisteredPlayer(sm->PlaySound(Clip(1.0), 1, false, 0, nullptr, -1)), pa);
     AudioPlayer* fresh = sm->RegisteredPlayer(sm->PlaySound(Clip(1.0), 1, false, 0, nullptr, -1));
@@ -222,13 +222,13 @@ TEST_F(SoundManagerTest, MusicEndsAfterLengthPlusDelayClearsItsIdAndCallsBack) {
     EXPECT_TRUE(sm->IsBGMPlaying(-1));
     EXPECT_TRUE(sm->IsBGMPlaying(id));
     EXPECT_FALSE(sm->IsBGMPlaying(id + 1));
-    EXPECT_EQ(sm->bgm()->outputAudioMixerGroup(), group);
+    EXPECT_EQ(sm->bgm()->mixerGroup(), group);
     EXPECT_FLOAT_EQ(sm->GetCurrentBGMVolume(), 0.8f);
     Frames(8);
     EXPECT_EQ(Calls(), "end");
     EXPECT_EQ(sm->MainMusicId(), -1);
     EXPECT_EQ(sm->bgm()->clip(), nullptr);
-    EXPECT_EQ(sm->bgm()->outputAudioMixerGroup(), nullptr);
+    EXPECT_EQ(sm->bgm()->mixerGroup(), nullptr);
     EXPECT_FALSE(sm->IsBGMPlaying(-1));
 }
 

@@ -57,7 +57,7 @@ void AudioPlayer::SetClip(std::shared_ptr<AudioClip> clip) {
     m_clip = std::move(clip);
 }
 
-void AudioPlayer::PlayDelayed(float delay) {
+void AudioPlayer::PlayAfter(float delay) {
     Stop();
     if (!m_clip) return;
     m_paused = false;

@@ -25,13 +25,13 @@ class AudioPlayer : public Component {
     bool mute = false;
     float volume() const { return m_volume; }
     void SetVolume(float v) { m_volume = v < 0 ? 0 : (v > 1 ? 1 : v); }
-    const std::shared_ptr<AudioMixerGroup>& outputAudioMixerGroup() const { return m_group; }
-    void SetOutputAudioMixerGroup(std::shared_ptr<AudioMixerGroup> g) { m_group = std::move(g); }
+    const std::shared_ptr<AudioMixerGroup>& mixerGroup() const { return m_group; }
+    void SetMixerGroup(std::shared_ptr<AudioMixerGroup> g) { m_group = std::move(g); }
 
     // From the start of the clip; with no clip nothing plays.
-    void Play() { PlayDelayed(0); }
+    void Play() { PlayAfter(0); }
     // Starts after `delay` seconds of real time; is-playing from now on.
-    void PlayDelayed(float delay);
+    void PlayAfter(float delay);
     void Pause();
     void UnPause();  // only a paused player goes on
     void Stop();
@@ -39,7 +39,7 @@ class AudioPlayer : public Component {
     // Started (waiting out its delay or sounding) and not paused.
     bool isPlaying() const { return m_state != State::Stopped && !m_paused; }
     bool isPaused() const { return m_paused; }
-    // Still waiting out the delay of PlayDelayed.
+    // Still waiting out the delay of PlayAfter.
     bool isDelayed() const { return m_state == State::Delayed; }
     // Seconds into the clip.
     float time() const { return static_cast<float>(m_time); }

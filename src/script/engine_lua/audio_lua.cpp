@@ -56,12 +56,12 @@ void RegisterEngineAudio(Registry& reg) {
         .Field("mute", &AudioPlayer::mute)
         .Property("volume", &AudioPlayer::volume, &AudioPlayer::SetVolume)
         .Property(
-            "outputAudioMixerGroup", [](const AudioPlayer& p) { return p.outputAudioMixerGroup(); },
-            [](AudioPlayer& p, GroupPtr g) { p.SetOutputAudioMixerGroup(std::move(g)); })
+            "mixerGroup", [](const AudioPlayer& p) { return p.mixerGroup(); },
+            [](AudioPlayer& p, GroupPtr g) { p.SetMixerGroup(std::move(g)); })
         .Property("isPlaying", &AudioPlayer::isPlaying)
         .Property("time", &AudioPlayer::time, &AudioPlayer::SetTime)
         .Method("Play", &AudioPlayer::Play)
-        .Method("PlayDelayed", &AudioPlayer::PlayDelayed, {"delay"})
+        .Method("PlayAfter", &AudioPlayer::PlayAfter, {"delay"})
         .Method("Pause", &AudioPlayer::Pause)
         .Method("UnPause", &AudioPlayer::UnPause)
         .Method("Stop", &AudioPlayer::Stop);
