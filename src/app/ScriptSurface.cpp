@@ -25,6 +25,8 @@ script::Registry& ScriptRegistry() {
         RegisterFileManager(r);
         RegisterFileUtils(r);
         RegisterMathUtil(r);
+        RegisterDownloads(r);
+        RegisterHttpHelper(r);
         return r;
     }();
     return reg;
