@@ -31,6 +31,7 @@ struct RequestInfo {
     std::string url;
     WebHeaders headers;
     int timeoutSeconds = 0;  // 0 = none
+    size_t receiveBufferSize = 0;  // what the sink holds at most (download handlers); 0 = any
 };
 
 class ResponseSink {

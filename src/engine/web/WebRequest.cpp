@@ -96,6 +96,7 @@ void WebRequest::Send() {
     if (m_handler) {
         m_fill.reserve(m_handler->BufferSize());
         m_drain.reserve(m_handler->BufferSize());
+        m_info.receiveBufferSize = m_handler->BufferSize();
         Pumped().push_back(this);
         m_listed = true;
     }

@@ -1,6 +1,7 @@
 // http and https locations on libcurl. Time-outs are inactivity limits: connecting, or receiving
 // nothing, for that many seconds ends the request (a long download that keeps moving is not cut
 // off). A paused transfer (the sink is full) is not counted as inactive.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -78,7 +79,10 @@ public:
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorText);
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+        // Chunks no larger than the sink's buffer, so a full buffer pauses at its bound.
+        size_t chunk = request.receiveBufferSize ? request.receiveBufferSize : 256 * 1024;
+        chunk = std::clamp<size_t>(chunk, CURL_MAX_WRITE_SIZE, 256 * 1024);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(chunk));
         if (m_head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
         for (const auto& [name, value] : request.headers)
             m_headerList = curl_slist_append(m_headerList, (name + ": " + value).c_str());
