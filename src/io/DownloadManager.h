@@ -97,6 +97,9 @@ public:
         std::vector<TaskInfoPtr> m_DownloadingListPool;
     };
     static State& Get();
+    // Tests: forgets every container, task and pooled record (a new engine per test ends the
+    // routines of the old one, so its running tasks would never finish).
+    static void ResetForTests() { Get() = State(); }
     static int ClearCalls() { return s_clearCalls; }
 
 private:

@@ -64,8 +64,9 @@ protected:
         root->AddComponent<CoroutineHelper>();
         root->AddComponent<TimerManager>();
         AsyncTaskManager::Setup();
+        DownloadManager::ResetForTests();
     }
-    ~DownloadTest() override { DownloadManager::Clear(); }
+    ~DownloadTest() override { DownloadManager::ResetForTests(); }
 
     std::shared_ptr<DownloadData> Record(const std::string& url, const std::string& name,
                                          Outcome& out) {
