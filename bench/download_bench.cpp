@@ -65,8 +65,7 @@ int main() {
     fs::create_directories(data);
     constexpr size_t kBigMiB = 512;
     WriteBig(site / "big.bin", kBigMiB, 1);
-    for (int i = 0; i < 100; ++i)
-        WriteBig(site / ("m" + std::to_string(i) + ".bin"), 1, 1000 + i);
+    for (int i = 0; i < 100; ++i) WriteBig(site / ("m" + std::to_string(i) + ".bin"), 1, 1000 + i);
     rk::test::NginxServer nginx(site);
 
     rk::engine::Engine::Options options;
@@ -115,9 +114,10 @@ int main() {
     }
     long peakGrowthKiB = StatusKiB("VmHWM:") - rssBefore;
     double mbps = kBigMiB / best, curlMbps = kBigMiB / bestCurl;
-    std::printf("512 MiB from nginx: Download %.0f MiB/s (%.3f s), curl -o %.0f MiB/s (%.3f s): "
-                "ratio %.2fx (goal >= 0.8x)\n",
-                mbps, best, curlMbps, bestCurl, mbps / curlMbps);
+    std::printf(
+        "512 MiB from nginx: Download %.0f MiB/s (%.3f s), curl -o %.0f MiB/s (%.3f s): "
+        "ratio %.2fx (goal >= 0.8x)\n",
+        mbps, best, curlMbps, bestCurl, mbps / curlMbps);
     std::printf("peak RSS growth during the downloads: %.1f MiB (goal < 64 MiB); %ld frames\n",
                 peakGrowthKiB / 1024.0, frames);
 

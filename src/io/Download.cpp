@@ -195,8 +195,8 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
             WebRequestResult result = self->headRequest->result();
             const std::string error = self->headRequest->error();
             if (IsNetworkFailure(result) || !error.empty()) {
-                auto state =
-                    IsNetworkFailure(result) ? DownLoadErrorState::NoNetWork : DownLoadErrorState::None;
+                auto state = IsNetworkFailure(result) ? DownLoadErrorState::NoNetWork
+                                                      : DownLoadErrorState::None;
                 Log::Error("headRequest.error :" + error + "  " + data.url);
                 self->CloseFile();
                 if (!self->_isCancel)
@@ -312,15 +312,14 @@ void Download::OnDownLoadSuccess() {
     if (_isCancel) return;
     if (m_downloadData->fileMd5.empty()) return OnRunSuccess();
     auto self = shared_from_this();
-    rk::CommonUtils::CheckFileMD5(m_downloadData->savaFilePath, m_downloadData->fileMd5,
-                                  [self](bool same) {
-                                      if (self->_isCancel) return;
-                                      if (same)
-                                          self->OnRunSuccess();
-                                      else
-                                          self->OnRunFailure(DownLoadErrorState::MD5CheckFail,
-                                                             "checkMD5 Error", "");
-                                  });
+    rk::CommonUtils::CheckFileMD5(
+        m_downloadData->savaFilePath, m_downloadData->fileMd5, [self](bool same) {
+            if (self->_isCancel) return;
+            if (same)
+                self->OnRunSuccess();
+            else
+                self->OnRunFailure(DownLoadErrorState::MD5CheckFail, "checkMD5 Error", "");
+        });
 }
 
 void Download::onDownLoadFailure(DownLoadErrorState errorState, std::string errorMsg,
@@ -339,8 +338,7 @@ void Download::OnRunSuccess() {
     if (auto over = onOneDownLoadOver) over(data);
 }
 
-void Download::OnRunFailure(DownLoadErrorState errorState, std::string errorMsg,
-                            std::string ex) {
+void Download::OnRunFailure(DownLoadErrorState errorState, std::string errorMsg, std::string ex) {
     auto data = m_downloadData;
     auto self = shared_from_this();
     if (auto cb = data->onOneFailure) cb(errorMsg, ex, errorState, data);

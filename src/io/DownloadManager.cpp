@@ -199,10 +199,17 @@ bool DownloadManager::AddDownloadQueue(const DataPtr& downloadData) {
     State& s = Get();
     if (!s.m_downloadSingle || !s.m_downloadqueue || !s.m_downloadMultipleTask) return false;
     switch (static_cast<int32_t>(downloadData->downLoadState)) {
-        case 0: s.m_downloadSingle->AddDownloadInfo(downloadData); break;
-        case 1: s.m_downloadqueue->AddDownloadInfo(downloadData); break;
-        case 2: s.m_downloadMultipleTask->AddDownloadInfo(downloadData); break;
-        default: break;
+        case 0:
+            s.m_downloadSingle->AddDownloadInfo(downloadData);
+            break;
+        case 1:
+            s.m_downloadqueue->AddDownloadInfo(downloadData);
+            break;
+        case 2:
+            s.m_downloadMultipleTask->AddDownloadInfo(downloadData);
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -215,10 +222,17 @@ bool DownloadManager::StopDownLoadTask(const DataPtr& downloadData) {
         return false;
     }
     switch (static_cast<int32_t>(downloadData->downLoadState)) {
-        case 0: s.m_downloadSingle->StopDownLoadTask(downloadData); break;
-        case 1: s.m_downloadqueue->StopDownLoadTask(downloadData); break;
-        case 2: s.m_downloadMultipleTask->StopDownLoadTask(downloadData); break;
-        default: break;
+        case 0:
+            s.m_downloadSingle->StopDownLoadTask(downloadData);
+            break;
+        case 1:
+            s.m_downloadqueue->StopDownLoadTask(downloadData);
+            break;
+        case 2:
+            s.m_downloadMultipleTask->StopDownLoadTask(downloadData);
+            break;
+        default:
+            break;
     }
     return true;
 }

@@ -76,12 +76,18 @@ void PumpClient() {
 
 const char* MethodName(HTTPMethods m) {
     switch (m) {
-        case HTTPMethods::Head: return "HEAD";
-        case HTTPMethods::Post: return "POST";
-        case HTTPMethods::Put: return "PUT";
-        case HTTPMethods::Delete: return "DELETE";
-        case HTTPMethods::Patch: return "PATCH";
-        default: return "GET";
+        case HTTPMethods::Head:
+            return "HEAD";
+        case HTTPMethods::Post:
+            return "POST";
+        case HTTPMethods::Put:
+            return "PUT";
+        case HTTPMethods::Delete:
+            return "DELETE";
+        case HTTPMethods::Patch:
+            return "PATCH";
+        default:
+            return "GET";
     }
 }
 
@@ -143,10 +149,10 @@ struct HTTPRequest::Job final : CurlClient::Job {
         if (code == CURLE_OK) {
             state = HTTPRequestStates::Finished;
         } else {
-            state = code == CURLE_OPERATION_TIMEDOUT
-                        ? (status ? HTTPRequestStates::TimedOut
-                                  : HTTPRequestStates::ConnectionTimedOut)
-                        : HTTPRequestStates::Error;
+            state =
+                code == CURLE_OPERATION_TIMEDOUT
+                    ? (status ? HTTPRequestStates::TimedOut : HTTPRequestStates::ConnectionTimedOut)
+                    : HTTPRequestStates::Error;
             error = errorText[0] ? errorText : curl_easy_strerror(code);
         }
         finished = true;
@@ -250,8 +256,8 @@ void HTTPRequest::Deliver() {
     m_exception = m_job->error;
     if (m_state == HTTPRequestStates::Finished) m_response = m_job->response;
     if (m_state == HTTPRequestStates::Finished)
-        LogAt(Loglevels::Information, "HTTPRequest finished " + std::to_string(m_response->StatusCode) +
-                                          " " + Uri);
+        LogAt(Loglevels::Information,
+              "HTTPRequest finished " + std::to_string(m_response->StatusCode) + " " + Uri);
     else
         LogAt(Loglevels::Error, "HTTPRequest failed: " + m_exception + " " + Uri);
     auto self = shared_from_this();

@@ -59,7 +59,8 @@ void RegisterHttpHelper(script::Registry& reg) {
 
     using H = HttpHelper;
     reg.StaticClass("HttpHelper")
-        .Static("CreateHttpRequest", &H::CreateHttpRequest, {"url", "proxyUrl", "cookies", "callBack"})
+        .Static("CreateHttpRequest", &H::CreateHttpRequest,
+                {"url", "proxyUrl", "cookies", "callBack"})
         .Static("SetHttpLoggerLevel", &H::SetHttpLoggerLevel, {"value"})
         .Static("SetHttpThreaded", &H::SetHttpThreaded, {"value"})
         .Static("SetHttpThreadFrequencyInMS", &H::SetHttpThreadFrequencyInMS, {"value"})

@@ -39,8 +39,8 @@ inline ::testing::AssertionResult SameBytes(const std::string& got, const std::s
     if (got == want) return ::testing::AssertionSuccess();
     size_t i = 0;
     while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
-    return ::testing::AssertionFailure() << "sizes " << got.size() << " vs " << want.size()
-                                         << ", first difference at " << i;
+    return ::testing::AssertionFailure()
+           << "sizes " << got.size() << " vs " << want.size() << ", first difference at " << i;
 }
 
 // Everything a record's callbacks told, in order.

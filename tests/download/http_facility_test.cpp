@@ -44,7 +44,8 @@ TEST_F(HttpFacilityTest, HeadAndGetWithHeadersAndOutcomes) {
     const Case cases[] = {
         {nginx.Url("a.txt"), false, WebRequestResult::Success, 206, "over http", ""},
         {nginx.Url("a.txt"), true, WebRequestResult::Success, 206, "<none>", ""},
-        {nginx.Url("missing"), false, WebRequestResult::ProtocolError, 404, "", "HTTP/1.1 404 Not Found"},
+        {nginx.Url("missing"), false, WebRequestResult::ProtocolError, 404, "",
+         "HTTP/1.1 404 Not Found"},
         {"http://127.0.0.1:" + std::to_string(FreePort()) + "/x", false,
          WebRequestResult::ConnectionError, 0, "<none>", ""},
     };

@@ -91,7 +91,10 @@ private:
         }
         const bool head = q.method == "HEAD";
         switch (file.fault) {
-            case Fault::NotFound: r.status = 404; r.set_content("no such file", "text/plain"); return;
+            case Fault::NotFound:
+                r.status = 404;
+                r.set_content("no such file", "text/plain");
+                return;
             case Fault::BadContentLength:
                 if (head) {
                     r.set_header("Content-Length", "12abc");
@@ -100,14 +103,16 @@ private:
                 break;
             case Fault::NoContentLength:
                 if (head) return;
-                r.set_chunked_content_provider("application/octet-stream",
+                r.set_chunked_content_provider(
+                    "application/octet-stream",
                     [content = file.content](size_t, httplib::DataSink& sink) {
                         sink.write(content.data(), content.size());
                         sink.done();
                         return true;
                     });
                 return;
-            default: break;
+            default:
+                break;
         }
         // The library applies the request's Range itself, to bodies and error bodies alike.
         if (head) {

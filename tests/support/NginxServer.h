@@ -85,7 +85,8 @@ public:
         }
         if (m_pid < 0 || !WaitForListener(m_port)) {
             Stop();
-            throw std::runtime_error("nginx did not start: " + ReadFile(m_dir.Path() / "stderr.log"));
+            throw std::runtime_error("nginx did not start: " +
+                                     ReadFile(m_dir.Path() / "stderr.log"));
         }
     }
     ~NginxServer() { Stop(); }

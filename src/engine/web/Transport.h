@@ -30,7 +30,7 @@ struct RequestInfo {
     std::string method;  // "GET" or "HEAD"
     std::string url;
     WebHeaders headers;
-    int timeoutSeconds = 0;  // 0 = none
+    int timeoutSeconds = 0;        // 0 = none
     size_t receiveBufferSize = 0;  // what the sink holds at most (download handlers); 0 = any
 };
 

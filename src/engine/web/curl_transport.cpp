@@ -154,8 +154,8 @@ private:
         m_finished = true;
         if (code == CURLE_OK) {
             if (status >= 400) {
-                std::string text = m_statusLine.empty() ? "HTTP " + std::to_string(status)
-                                                        : m_statusLine;
+                std::string text =
+                    m_statusLine.empty() ? "HTTP " + std::to_string(status) : m_statusLine;
                 return m_sink->Finish(WebRequestResult::ProtocolError, text);
             }
             return m_sink->Finish(WebRequestResult::Success, {});
