@@ -66,6 +66,8 @@ TEST_F(DownloadTest, AnInterruptedDownloadResumesFromTheLengthOnDiskAndEndsIdent
               std::string::npos)
         << seen.back();
     EXPECT_NE(seen.back().find("?t="), std::string::npos);
+    EXPECT_EQ(seen.front().rfind("HEAD /big.bin?t=", 0), 0u) << seen.front();
+    EXPECT_NE(seen.front().find("Cache-control:nocache"), std::string::npos) << seen.front();
     EXPECT_EQ(second.sizes.front().second, static_cast<int64_t>(content.size()));
     EXPECT_GE(second.sizes.front().first, static_cast<int64_t>(partial.size()));
 }
@@ -127,6 +129,22 @@ TEST_F(DownloadTest, EachFailureGivesItsStateAndMessageAndKeepsEarlierData) {
         EXPECT_EQ(out.speeds.size(), ticks);
         EXPECT_EQ(out.failures, 1) << "at most once";
     }
+}
+
+TEST_F(DownloadTest, ASlowBodyThatKeepsMovingOutlastsTheTimeOut) {
+    FaultServer server;
+    const std::string content = Content(24 * 1024, 29);  // about 1.2 s at 1 KiB per 50 ms
+    server.Put("slow.bin", content, Fault::SlowBody);
+    Outcome out;
+    auto d = Record(server.Url("slow.bin"), "slow.bin", out);
+    d->m_timeOut = 1;
+    d->fileLength = static_cast<int64_t>(content.size());
+    auto dl = std::make_shared<Download>(d);
+    dl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return out.Done(); }, 100000));
+    EXPECT_EQ(out.successes, 1) << out.errorMsg;
+    EXPECT_TRUE(SameBytes(Saved("slow.bin"), content));
+    EXPECT_GT(out.sizes.size(), 5u) << "progress came in steps";
 }
 
 TEST_F(DownloadTest, ATargetThatCannotBeOpenedFailsWithWriteErrorAndLeavesNoTimer) {

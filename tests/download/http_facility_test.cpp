@@ -136,6 +136,8 @@ TEST_F(HttpFacilityTest, GeneralClientSendsCookiesAndAnswersOnTheMainThreadInBot
         EXPECT_EQ(got->StatusCode, 200);
         EXPECT_EQ(got->DataAsText(), "hi there");
         EXPECT_EQ(request->State(), HTTPRequestStates::Finished);
+        EXPECT_NE(server.Seen().back().find("Cookie:Cookie=sid=42; lang=en"), std::string::npos)
+            << server.Seen().back();
 
         std::shared_ptr<HTTPResponse> none = std::make_shared<HTTPResponse>();
         auto refused = HttpHelper::CreateHttpRequest(
@@ -147,6 +149,53 @@ TEST_F(HttpFacilityTest, GeneralClientSendsCookiesAndAnswersOnTheMainThreadInBot
         EXPECT_FALSE(refused->Exception().empty());
     }
     HttpHelper::SetHttpThreaded(false);
+}
+
+TEST_F(HttpFacilityTest, GeneralClientGoesThroughTheGivenProxy) {
+    FaultServer proxy;
+    proxy.Put("proxied", "through the proxy");
+    std::shared_ptr<HTTPResponse> got;
+    bool called = false;
+    // The host does not exist: only the proxy can answer.
+    auto request = HttpHelper::CreateHttpRequest(
+        "http://origin.invalid/proxied", "127.0.0.1:" + std::to_string(proxy.Port()), "",
+        [&](std::shared_ptr<HTTPRequest>, std::shared_ptr<HTTPResponse> r) {
+            called = true;
+            got = r;
+        });
+    EXPECT_EQ(request->Proxy, "127.0.0.1:" + std::to_string(proxy.Port()));
+    request->Send();
+    ASSERT_TRUE(RunUntil([&] { return called; }));
+    ASSERT_NE(got, nullptr) << request->Exception();
+    EXPECT_EQ(got->DataAsText(), "through the proxy");
+    EXPECT_EQ(proxy.Seen().back().rfind("GET http://origin.invalid/proxied", 0), 0u)
+        << proxy.Seen().back();
+}
+
+// Certificates are checked: a self-signed server is refused as a connection failure.
+TEST_F(HttpFacilityTest, AnUntrustedCertificateIsRefused) {
+    TempDir keys;
+    const std::string cert = (keys.Path() / "cert.pem").string();
+    const std::string key = (keys.Path() / "key.pem").string();
+    std::string cmd =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" + key +
+        "' -out '" + cert + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    httplib::SSLServer tls(cert.c_str(), key.c_str());
+    tls.Get("/x", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content("secret", "text/plain");
+    });
+    int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { tls.listen_after_bind(); });
+    WaitForListener(port);
+    auto r = WebRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/x");
+    r->Send();
+    bool done = RunUntil([&] { return r->isDone(); });
+    tls.stop();
+    thread.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(r->result(), WebRequestResult::ConnectionError);
+    EXPECT_NE(r->error().find("certificate"), std::string::npos) << r->error();
 }
 
 }  // namespace

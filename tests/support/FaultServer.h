@@ -26,12 +26,16 @@ public:
         Stall,             // GET: headers, then silence until the server stops
         NoContentLength,   // HEAD without Content-Length; GET chunked
         BadContentLength,  // HEAD announces "Content-Length: 12abc"
+        SlowBody,          // GET: 1 KiB every 50 ms (slow, never silent for long)
     };
 
     FaultServer() {
-        m_server.Get(R"(/(.+))", [this](const httplib::Request& q, httplib::Response& r) {
+        auto serve = [this](const httplib::Request& q, httplib::Response& r) {
             Serve(q, r, false);
-        });
+        };
+        m_server.Get(R"(/(.+))", serve);
+        // As an HTTP proxy: the request line carries the whole location.
+        m_server.Get(R"(http://[^/]+/(.+))", serve);
         // One request per connection: a stopping server waits for no idle connection.
         m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -56,6 +60,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_files[name].fault = fault;
     }
+    int Port() const { return m_port; }
     std::string Url(const std::string& name) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + "/" + name;
     }
@@ -80,7 +85,8 @@ private:
                 line += "?";
                 for (auto& [k, v] : q.params) line += k + "=" + v;
             }
-            if (q.has_header("Range")) line += " Range:" + q.get_header_value("Range");
+            for (const char* h : {"Range", "Cookie", "Cache-control"})
+                if (q.has_header(h)) line += std::string(" ") + h + ":" + q.get_header_value(h);
             m_seen.push_back(line);
             auto it = m_files.find(q.matches[1]);
             if (it == m_files.end()) {
@@ -134,6 +140,16 @@ private:
                 if (fault == Fault::DropHalfway) {
                     if (*calls > 1) return false;
                     sink.write(body->data() + offset, length / 2);
+                    return true;
+                }
+                if (fault == Fault::SlowBody) {
+                    std::unique_lock lock(m_mutex);
+                    if (m_cv.wait_for(lock, std::chrono::milliseconds(50),
+                                      [this] { return m_stopping; }))
+                        return false;
+                    lock.unlock();
+                    sink.write(body->data() + offset,
+                               std::min<size_t>(1024, body->size() - offset));
                     return true;
                 }
                 if (fault == Fault::Stall) {
