@@ -1,6 +1,7 @@
 #include "io/HttpHelper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <unordered_set>
@@ -111,7 +112,7 @@ struct HTTPRequest::Job final : CurlClient::Job {
     std::string error;
     char errorText[CURL_ERROR_SIZE] = {};
     bool added = false;
-    bool finished = false;
+    std::atomic<bool> finished{false};
 
     ~Job() override {
         if (easy) curl_easy_cleanup(easy);

@@ -118,10 +118,13 @@ TEST_F(DownloadTest, EachFailureGivesItsStateAndMessageAndKeepsEarlierData) {
         EXPECT_EQ(out.state, c.state);
         EXPECT_EQ(out.errorMsg.rfind(c.message, 0), 0u) << out.errorMsg;
         EXPECT_FALSE(out.errorMsg.empty());
-        if (c.state == DownLoadErrorState::MD5CheckFail) EXPECT_EQ(out.ex, "");
+        if (c.state == DownLoadErrorState::MD5CheckFail) {
+            EXPECT_EQ(out.ex, "");
+        }
         std::string after = Saved(c.name);
         EXPECT_TRUE(SameBytes(after.substr(0, earlier.size()), earlier));
-        EXPECT_EQ(after, content.substr(0, after.size())) << "nothing foreign was written";
+        EXPECT_TRUE(SameBytes(after, content.substr(0, after.size())))
+            << "nothing foreign was written";
         // The speed timer stopped with the failure: more seconds bring no tick.
         EXPECT_EQ(dl->speedTimerIndex, -1);
         size_t ticks = out.speeds.size();

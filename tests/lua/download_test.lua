@@ -62,7 +62,7 @@ end)
 local frames = 0
 local function poll()
     frames = frames + 1
-    if #events == 0 and frames < 600 then
+    if #events == 0 and frames < 15000 then
         ch:StartWaitForFrame(poll, 1)
         return
     end

@@ -65,6 +65,8 @@ WebRequest::WebRequest(std::string method, std::string url) {
 
 WebRequest::~WebRequest() {
     Abort();
+    // First: waits until the backend is out of its last call into this request.
+    m_transport.reset();
     Unlist();
 }
 

@@ -103,8 +103,8 @@ private:
     bool m_backendDone = false;
     WebRequestResult m_backendResult = WebRequestResult::InProgress;
     std::string m_backendError;
-    bool m_codeDelivered = false;  // main thread
-    bool m_listed = false;         // main thread
+    bool m_codeDelivered = false;       // main thread
+    std::atomic<bool> m_listed{false};  // written on the main thread
 };
 
 }  // namespace rk::engine

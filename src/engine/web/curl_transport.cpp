@@ -2,6 +2,7 @@
 // nothing, for that many seconds ends the request (a long download that keeps moving is not cut
 // off). A paused transfer (the sink is full) is not counted as inactive.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -151,7 +152,12 @@ private:
     void OnDone(CURLcode code) override {
         long status = Code();
         if (status > 0) BeginOnce();
+        Report(code, status);
+        // Only now: the owner may destroy this transport as soon as it sees m_finished.
         m_finished = true;
+    }
+
+    void Report(CURLcode code, long status) {
         if (code == CURLE_OK) {
             if (status >= 400) {
                 std::string text =
