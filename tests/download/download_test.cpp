@@ -166,23 +166,35 @@ TEST_F(DownloadTest, ATargetThatCannotBeOpenedFailsWithWriteErrorAndLeavesNoTime
     EXPECT_TRUE(log.Contains("Create File "));
 }
 
-TEST_F(DownloadTest, SpeedTicksOncePerSecondWithTheBytesSinceTheLastTick) {
+TEST_F(DownloadTest, SpeedTicksOncePerSecondWithTheBytesSavedSinceTheLastTick) {
     FaultServer server;
-    const std::string content = Content(50 * 1024, 9);
-    server.Put("s.bin", content);
+    const std::string content = Content(16 * 1024, 9);  // about 0.8 s at 1 KiB per 50 ms
+    server.Put("s.bin", content, Fault::SlowBody);
+    WriteFile(Data() / "s.bin", content.substr(0, 1000));
     Outcome out;
     auto d = Record(server.Url("s.bin"), "s.bin", out);
-    d->onSpeed = [&out](float s) { out.speeds.push_back(s); };
+    d->fileLength = static_cast<int64_t>(content.size());
+    std::vector<double> tickTimes;
+    d->onSpeed = [&](float s) {
+        out.speeds.push_back(s);
+        tickTimes.push_back(engine.GetClock().UnscaledTime());
+    };
     auto dl = std::make_shared<Download>(d);
     dl->StartDownLoad();
-    EXPECT_TRUE(log.Contains("open TimeCallBack "));
-    ASSERT_TRUE(RunUntil([&] { return out.Done(); }));
-    EXPECT_EQ(out.successes, 1);
-    // Finished inside the first second: no tick yet, and none after.
-    RunFrames(40);
+    EXPECT_TRUE(
+        log.Contains("open TimeCallBack " + std::to_string(dl->speedTimerIndex) + " " + d->url));
+    ASSERT_TRUE(RunUntil([&] { return out.Done(); }, 100000));
+    EXPECT_EQ(out.successes, 1) << out.errorMsg;
+    ASSERT_GE(out.speeds.size(), 2u) << "virtual seconds pass while the body trickles in";
+    EXPECT_GE(out.speeds.front(), 1000.0f) << "the first tick counts what was on disk";
     float sum = 0;
     for (float s : out.speeds) sum += s;
     EXPECT_LE(sum, static_cast<float>(content.size()));
+    for (size_t i = 1; i < tickTimes.size(); ++i)
+        EXPECT_NEAR(tickTimes[i] - tickTimes[i - 1], 1.0, 0.07);
+    size_t ticks = out.speeds.size();
+    RunFrames(40);
+    EXPECT_EQ(out.speeds.size(), ticks) << "the timer stopped with the success";
 }
 
 TEST_F(DownloadTest, AbortDuringHeadOrGetCallsNothingAndKeepsThePartialFile) {
