@@ -112,6 +112,14 @@ int main() {
         if (s < best) best = s;
         fs::remove(data / "big.bin");
     }
+    // For context only: the same transfer with nothing written.
+    double nullBest = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        auto t0 = Clock::now();
+        if (std::system(("curl -s -o /dev/null '" + url + "'").c_str()) == 0)
+            nullBest = std::min(nullBest, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    std::printf("(context: curl -o /dev/null %.0f MiB/s)\n", kBigMiB / nullBest);
     long peakGrowthKiB = StatusKiB("VmHWM:") - rssBefore;
     double mbps = kBigMiB / best, curlMbps = kBigMiB / bestCurl;
     std::printf(
