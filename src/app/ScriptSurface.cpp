@@ -26,6 +26,8 @@ script::Registry& ScriptRegistry() {
         RegisterFileUtils(r);
         RegisterMathUtil(r);
         RegisterSoundManager(r);
+        RegisterDownloads(r);
+        RegisterHttpHelper(r);
         return r;
     }();
     return reg;

@@ -37,5 +37,7 @@ void RegisterFileManager(script::Registry& reg);
 void RegisterFileUtils(script::Registry& reg);
 void RegisterMathUtil(script::Registry& reg);
 void RegisterSoundManager(script::Registry& reg);
+void RegisterDownloads(script::Registry& reg);
+void RegisterHttpHelper(script::Registry& reg);
 
 }  // namespace rk

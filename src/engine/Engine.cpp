@@ -6,6 +6,7 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/Log.h"
 #include "engine/sdk/SdkBackend.h"
+#include "engine/web/WebRequest.h"
 
 namespace rk::engine {
 
@@ -103,6 +104,7 @@ void Engine::Frame() {
     m_debugDraw.Age(m_clock.UnscaledTime());
     RunHooks(FramePhase::FrameStart);
     Sdk::Pump();
+    WebRequest::PumpAll();
     // 2
     m_input.ApplyQueued();
     RunHooks(FramePhase::PointerDispatch);

@@ -78,7 +78,7 @@ TEST_F(WebRequestTest, ServesFileLocations) {
         {"file://elsewhere/etc/hosts", R::OtherError, 0, "<no body>"},
         {"file://" + At("bad%zzescape"), R::OtherError, 0, "<no body>"},
         {"file://" + At("nul%00byte"), R::OtherError, 0, "<no body>"},
-        {"http://example.invalid/x", R::OtherError, 0, "<no body>"},
+        {"ftp://example.invalid/x", R::OtherError, 0, "<no body>"},
         {"", R::OtherError, 0, "<no body>"},
     };
     for (const auto& c : cases) {

@@ -30,7 +30,8 @@ struct RequestInfo {
     std::string method;  // "GET" or "HEAD"
     std::string url;
     WebHeaders headers;
-    int timeoutSeconds = 0;  // 0 = none
+    int timeoutSeconds = 0;        // 0 = none
+    size_t receiveBufferSize = 0;  // what the sink holds at most (download handlers); 0 = any
 };
 
 class ResponseSink {
@@ -41,6 +42,12 @@ public:
     virtual void Begin(long code, WebHeaders headers, bool hasBody,
                        std::optional<uint64_t> sizeHint) = 0;
     virtual void Body(std::span<const uint8_t> chunk) = 0;
+    // For backends that can pause: false means the sink is full right now and took nothing; the
+    // backend keeps the chunk and offers it again once the sink calls Transport::Resume.
+    virtual bool TryBody(std::span<const uint8_t> chunk) {
+        Body(chunk);
+        return true;
+    }
     virtual void Finish(WebRequestResult result, std::string error) = 0;
 };
 
@@ -51,6 +58,8 @@ public:
     virtual void Start(const RequestInfo& request, ResponseSink& sink) = 0;
     // Stops an unfinished exchange; no sink call happens after it returns.
     virtual void Abort() {}
+    // The sink has room again after refusing a chunk; any thread.
+    virtual void Resume() {}
 };
 
 // One backend: which locations it serves and how to make its transport. The table lives in
@@ -61,6 +70,11 @@ struct Backend {
     std::unique_ptr<Transport> (*make)();
 };
 std::span<const Backend> Backends();
+
+// curl_transport.cpp: http and https locations, on libcurl's multi interface driven by one
+// client thread. Peer certificates and host names are checked.
+bool ServesHttpLocation(std::string_view url);
+std::unique_ptr<Transport> MakeCurlTransport();
 
 // file_transport.cpp: plain paths, file URIs and entries of the package data folder.
 bool ServesFileLocation(std::string_view url);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <stdexcept>
 
 namespace rk::engine {
@@ -15,6 +16,38 @@ bool SameHeaderName(std::string_view a, std::string_view b) {
 }
 // Never reserve more than this on a size hint alone: a hint may be wrong or hostile.
 constexpr uint64_t kMaxReserve = 256ull << 20;
+
+// Requests with a download handler that still need pumping (main thread only). A request that
+// leaves during PumpAll leaves a null behind, compacted after the pass.
+std::vector<WebRequest*>& Pumped() {
+    static std::vector<WebRequest*> list;
+    return list;
+}
+bool g_pumping = false;
+
+std::vector<void (*)()>& FramePumps() {
+    static std::vector<void (*)()> pumps;
+    return pumps;
+}
+
+struct Activity {
+    std::mutex mutex;
+    std::condition_variable cv;
+    uint64_t events = 0;
+    uint64_t seen = 0;
+};
+Activity& GetActivity() {
+    static Activity a;
+    return a;
+}
+void Signal() {
+    Activity& a = GetActivity();
+    {
+        std::lock_guard lock(a.mutex);
+        ++a.events;
+    }
+    a.cv.notify_all();
+}
 }  // namespace
 
 std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
@@ -32,6 +65,26 @@ WebRequest::WebRequest(std::string method, std::string url) {
 
 WebRequest::~WebRequest() {
     Abort();
+    // First: waits until the backend is out of its last call into this request.
+    m_transport.reset();
+    Unlist();
+}
+
+void WebRequest::SetDownloadHandler(std::shared_ptr<DownloadHandlerScript> handler) {
+    if (m_sent) throw std::logic_error("WebRequest: the download handler is set before Send");
+    m_handler = std::move(handler);
+}
+
+void WebRequest::Unlist() {
+    if (!m_listed) return;
+    m_listed = false;
+    auto& list = Pumped();
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end()) return;
+    if (g_pumping)
+        *it = nullptr;
+    else
+        list.erase(it);
 }
 
 void WebRequest::SetRequestHeader(std::string name, std::string value) {
@@ -42,6 +95,13 @@ void WebRequest::SetRequestHeader(std::string name, std::string value) {
 void WebRequest::Send() {
     if (m_sent) throw std::logic_error("WebRequest: Send was already called");
     m_sent = true;
+    if (m_handler) {
+        m_fill.reserve(m_handler->BufferSize());
+        m_drain.reserve(m_handler->BufferSize());
+        m_info.receiveBufferSize = m_handler->BufferSize();
+        Pumped().push_back(this);
+        m_listed = true;
+    }
     if (m_info.method != "GET" && m_info.method != "HEAD") {
         Finish(WebRequestResult::OtherError, "unsupported method " + m_info.method);
         return;
@@ -58,7 +118,8 @@ void WebRequest::Send() {
 
 void WebRequest::Abort() {
     if (m_transport && !isDone()) m_transport->Abort();
-    if (m_sent && !isDone()) Finish(WebRequestResult::OtherError, "aborted");
+    if (m_sent && !isDone()) FinishNow(WebRequestResult::OtherError, "aborted");
+    Unlist();
 }
 
 WebRequestResult WebRequest::result() const {
@@ -83,22 +144,140 @@ void WebRequest::Begin(long code, WebHeaders headers, bool hasBody,
     if (isDone()) return;
     m_code = code;
     m_headers = std::move(headers);
+    if (m_handler) {
+        m_begun = true;
+        m_sizeHint = sizeHint;
+        Signal();
+        return;
+    }
     m_hasBody = hasBody;
     if (hasBody && sizeHint) m_body.reserve(static_cast<size_t>(std::min(*sizeHint, kMaxReserve)));
 }
 
 void WebRequest::Body(std::span<const uint8_t> chunk) {
     std::lock_guard lock(m_mutex);
-    if (isDone() || !m_hasBody) return;
+    if (isDone()) return;
+    if (m_handler) {
+        // A backend that cannot pause (it finishes inside Start) is given no limit.
+        if (m_code < 400) m_fill.insert(m_fill.end(), chunk.begin(), chunk.end());
+        return;
+    }
+    if (!m_hasBody) return;
     m_body.insert(m_body.end(), chunk.begin(), chunk.end());
 }
 
+bool WebRequest::TryBody(std::span<const uint8_t> chunk) {
+    if (!m_handler) {
+        Body(chunk);
+        return true;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (isDone() || m_code >= 400) return true;  // dropped: failed responses feed nothing
+        size_t cap = m_handler->BufferSize();
+        // One chunk larger than the buffer is taken when the buffer is empty, or it would never go.
+        if (!m_fill.empty() && m_fill.size() + chunk.size() > cap) {
+            m_refused = true;
+            return false;
+        }
+        m_fill.insert(m_fill.end(), chunk.begin(), chunk.end());
+    }
+    Signal();
+    return true;
+}
+
 void WebRequest::Finish(WebRequestResult result, std::string error) {
-    std::lock_guard lock(m_mutex);
-    if (isDone()) return;
-    m_result = result;
-    m_error = std::move(error);
-    m_done.store(true, std::memory_order_release);
+    if (m_handler) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (isDone() || m_backendDone) return;
+            m_backendDone = true;
+            m_backendResult = result;
+            m_backendError = std::move(error);
+        }
+        Signal();
+        // Nothing will pump a request that never got listed (a failure before Send listed it).
+        if (!m_listed) FinishNow(m_backendResult, m_backendError);
+        return;
+    }
+    FinishNow(result, std::move(error));
+}
+
+void WebRequest::FinishNow(WebRequestResult result, std::string error) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (isDone()) return;
+        m_result = result;
+        m_error = std::move(error);
+        m_done.store(true, std::memory_order_release);
+    }
+    Signal();
+}
+
+void WebRequest::Pump() {
+    if (!m_handler || !m_sent || isDone()) return;
+    bool resume, finished, begun;
+    long code;
+    std::optional<uint64_t> hint;
+    {
+        std::lock_guard lock(m_mutex);
+        m_drain.clear();
+        m_fill.swap(m_drain);
+        resume = m_refused;
+        m_refused = false;
+        finished = m_backendDone;
+        begun = m_begun;
+        code = m_code;
+        hint = m_sizeHint;
+    }
+    if (resume && m_transport) m_transport->Resume();
+    auto fail = [&](std::string why) {
+        if (m_transport) m_transport->Abort();
+        FinishNow(WebRequestResult::OtherError, std::move(why));
+        Unlist();
+    };
+    try {
+        if (begun && !m_codeDelivered) {
+            m_codeDelivered = true;
+            m_handler->ReceiveResponseCode(code);
+            if (hint && code < 400) m_handler->ReceiveContentLength(*hint);
+        }
+        if (!m_drain.empty()) {
+            bool ok = m_handler->ReceiveData(m_drain.data(), static_cast<int>(m_drain.size()));
+            m_drain.clear();
+            if (!ok) return fail("the download handler refused the data");
+        }
+        if (finished) {
+            if (m_backendResult == WebRequestResult::Success) m_handler->CompleteContent();
+            FinishNow(m_backendResult, m_backendError);
+            Unlist();
+        }
+    } catch (const std::exception& e) {
+        fail(std::string("the download handler failed: ") + e.what());
+    }
+}
+
+void WebRequest::PumpAll() {
+    auto& list = Pumped();
+    g_pumping = true;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]) list[i]->Pump();
+    g_pumping = false;
+    std::erase(list, nullptr);
+    for (auto* pump : FramePumps()) pump();
+}
+
+void WebRequest::AddFramePump(void (*pump)()) {
+    auto& pumps = FramePumps();
+    if (std::find(pumps.begin(), pumps.end(), pump) == pumps.end()) pumps.push_back(pump);
+}
+
+bool WebRequest::WaitForActivity(std::chrono::milliseconds max) {
+    Activity& a = GetActivity();
+    std::unique_lock lock(a.mutex);
+    bool seen = a.cv.wait_for(lock, max, [&] { return a.events != a.seen; });
+    a.seen = a.events;
+    return seen;
 }
 
 }  // namespace rk::engine

@@ -5,6 +5,7 @@
 // before it returns; isDone() may be polled from the owning thread while a backend finishes on
 // another. The response members are read once isDone() is true.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/web/DownloadHandlerScript.h"
 #include "engine/web/Transport.h"
 
 namespace rk::engine {
@@ -31,6 +33,10 @@ public:
     void SetRequestHeader(std::string name, std::string value);
     void SetTimeout(int seconds) { m_info.timeoutSeconds = seconds; }
     int timeout() const { return m_info.timeoutSeconds; }
+    // Before Send only: the body goes to the handler chunk by chunk (see DownloadHandlerScript)
+    // and body() stays null. isDone() turns true only after the handler has had every chunk.
+    void SetDownloadHandler(std::shared_ptr<DownloadHandlerScript> handler);
+    DownloadHandlerScript* downloadHandler() const { return m_handler.get(); }
 
     // Starts the exchange (once; a second call throws std::logic_error). A location no backend
     // serves finishes at once with OtherError.
@@ -50,7 +56,23 @@ public:
     // Moves the body out (none when there is no body object); body() is null afterwards.
     std::optional<std::vector<uint8_t>> TakeBody();
 
+    // Main thread: hands what arrived to the download handler, and finishes the request once the
+    // backend has finished and everything was handed over. The engine runs PumpAll at the start
+    // of every frame.
+    void Pump();
+    static void PumpAll();
+    // Process-wide extra passes PumpAll runs after the requests (other clients' main-thread
+    // hand-over); registering the same function twice adds it once.
+    static void AddFramePump(void (*pump)());
+    // Blocks until some backend has reported something since the previous call, or until max
+    // has passed; for loops that drive frames while waiting on the network.
+    static bool WaitForActivity(std::chrono::milliseconds max);
+
 private:
+    bool TryBody(std::span<const uint8_t> chunk) override;
+    void FinishNow(WebRequestResult result, std::string error);
+    void Unlist();
+
     void Begin(long code, WebHeaders headers, bool hasBody,
                std::optional<uint64_t> sizeHint) override;
     void Body(std::span<const uint8_t> chunk) override;
@@ -69,6 +91,20 @@ private:
     WebRequestResult m_result = WebRequestResult::InProgress;
     std::string m_error;
     std::atomic<bool> m_done{false};
+
+    // Download-handler mode: the backend fills m_fill (bounded by the handler's buffer size) and
+    // Pump swaps it with m_drain, so the backend goes on while the main thread writes.
+    std::shared_ptr<DownloadHandlerScript> m_handler;
+    std::optional<uint64_t> m_sizeHint;
+    std::vector<uint8_t> m_fill;
+    std::vector<uint8_t> m_drain;
+    bool m_begun = false;
+    bool m_refused = false;
+    bool m_backendDone = false;
+    WebRequestResult m_backendResult = WebRequestResult::InProgress;
+    std::string m_backendError;
+    bool m_codeDelivered = false;       // main thread
+    std::atomic<bool> m_listed{false};  // written on the main thread
 };
 
 }  // namespace rk::engine

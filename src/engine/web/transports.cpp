@@ -4,6 +4,7 @@ namespace rk::engine::web {
 
 std::span<const Backend> Backends() {
     static const Backend kBackends[] = {
+        {"http", &ServesHttpLocation, &MakeCurlTransport},
         {"file", &ServesFileLocation, &MakeFileTransport},
     };
     return kBackends;

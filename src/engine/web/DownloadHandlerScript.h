@@ -1,0 +1,40 @@
+#pragma once
+// The scripted download handler: a request given one hands it the body chunk by chunk on the main
+// thread (in WebRequest::Pump, once per frame) instead of keeping it in memory. The handler's
+// buffer size bounds what the facility holds for it: when the frame loop falls behind, the
+// transfer is paused rather than buffered further. Owned by its creator and shared with the
+// request that feeds it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rk::engine {
+
+class DownloadHandlerScript {
+public:
+    explicit DownloadHandlerScript(size_t preallocatedBufferSize)
+        : m_bufferSize(preallocatedBufferSize ? preallocatedBufferSize : 1) {}
+    virtual ~DownloadHandlerScript() = default;
+    DownloadHandlerScript(const DownloadHandlerScript&) = delete;
+    DownloadHandlerScript& operator=(const DownloadHandlerScript&) = delete;
+
+    size_t BufferSize() const { return m_bufferSize; }
+
+    // Main thread, in this order: the response status once, the announced body length once (when
+    // the response has one), then every chunk. Returning false from ReceiveData ends the transfer
+    // (OtherError). Bodies of failed responses (status 400 and above) are not handed over.
+    virtual void ReceiveResponseCode(long /*code*/) {}
+    virtual void ReceiveContentLength(uint64_t /*contentLength*/) {}
+    virtual bool ReceiveData(const uint8_t* data, int dataLength) = 0;
+    virtual void CompleteContent() {}
+
+    // What a handler that keeps the body gives back; handlers that stream may refuse (throw).
+    virtual std::vector<uint8_t> GetData() { return {}; }
+    virtual std::string GetText() { return {}; }
+
+private:
+    size_t m_bufferSize;
+};
+
+}  // namespace rk::engine

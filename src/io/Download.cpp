@@ -1,0 +1,363 @@
+#include "io/Download.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/CommonUtils.h"
+#include "core/CoroutineHelper.h"
+#include "core/TimerManager.h"
+#include "engine/Log.h"
+
+namespace User::Http::Download {
+
+namespace {
+
+namespace Log = rk::engine::Log;
+using rk::engine::WebRequest;
+using rk::engine::WebRequestResult;
+
+std::string Stamped(const std::string& url) {
+    return url + "?t=" + std::to_string(rk::CommonUtils::GetTimeStamp());
+}
+
+// Where a failure was noticed, in the place of a managed stack trace.
+std::string StackText(const char* where, const std::string& url) {
+    return std::string("  at User.Http.Download.Download.") + where + " (" + url + ")";
+}
+
+bool IsNetworkFailure(WebRequestResult r) {
+    return r == WebRequestResult::ConnectionError || r == WebRequestResult::ProtocolError;
+}
+
+int64_t FileSize(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+int64_t ParseLength(const std::string& text) {
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        throw std::runtime_error("Content-Length is not a byte count: '" + text + "'");
+    return value;
+}
+
+}  // namespace
+
+void DownloadData::Dispose() {
+    onOneFailure.Reset();
+    onOneSuccess.Reset();
+    onProgress.Reset();
+    onDownLoadOver.Reset();
+}
+
+// ---- writer ---------------------------------------------------------------------------------
+
+Download::HttpDownloadFileWriter::HttpDownloadFileWriter(int write, int32_t buffSize)
+    : DownloadHandlerScript(buffSize > 0 ? static_cast<size_t>(buffSize) : 1), _toWrite(write) {
+    if (_toWrite >= 0) {
+        off_t pos = lseek(_toWrite, 0, SEEK_CUR);
+        _fileLength = pos > 0 ? static_cast<int64_t>(pos) : 0;
+    }
+}
+
+bool Download::HttpDownloadFileWriter::ReceiveData(const uint8_t* data, int dataLength) {
+    if (!data || dataLength <= 0 || _toWrite < 0) return false;
+    size_t done = 0;
+    while (done < static_cast<size_t>(dataLength)) {
+        ssize_t n = ::write(_toWrite, data + done, static_cast<size_t>(dataLength) - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // What did reach the file counts, so a later resume starts right after it.
+            m_writeError = n < 0 ? std::strerror(errno) : "nothing written";
+            _fileLength += static_cast<int64_t>(done);
+            _loadedLength += static_cast<int64_t>(done);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    _fileLength += dataLength;
+    _loadedLength += dataLength;
+    return true;
+}
+
+void Download::HttpDownloadFileWriter::ReceiveContentLength(uint64_t contentLength) {
+    _contentLength = static_cast<int64_t>(contentLength);
+    _totalLength = _contentLength + _fileLength;
+}
+
+void Download::HttpDownloadFileWriter::ReceiveResponseCode(long code) {
+    // A server that ignores the range sends the whole file: start it over instead of appending
+    // it after the part already on disk.
+    if (code == 200 && _fileLength > 0 && _toWrite >= 0) {
+        if (ftruncate(_toWrite, 0) == 0 && lseek(_toWrite, 0, SEEK_SET) == 0) _fileLength = 0;
+    }
+}
+
+std::vector<uint8_t> Download::HttpDownloadFileWriter::GetData() {
+    throw std::runtime_error("Not Supported In HttpDownloadFileWriter");
+}
+
+std::string Download::HttpDownloadFileWriter::GetText() {
+    throw std::runtime_error("Not Supported In HttpDownloadFileWriter");
+}
+
+// ---- download -------------------------------------------------------------------------------
+
+Download::Download(DataPtr downloadData) : m_downloadData(std::move(downloadData)) {}
+
+Download::~Download() {
+    _request.reset();
+    headRequest.reset();
+    CloseFile();
+}
+
+void Download::CloseFile() {
+    if (m_file >= 0) ::close(m_file);
+    m_file = -1;
+}
+
+void Download::StartDownLoad() {
+    if (!m_downloadData) return;
+    std::error_code ec;
+    auto folder = std::filesystem::path(m_downloadData->savaFilePath).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    _isCancel = false;
+    m_over = false;
+    auto* host = rk::CoroutineHelper::Instance();
+    if (!host) {
+        onDownLoadFailure(DownLoadErrorState::None, "no routine host for the download",
+                          StackText("StartDownLoad", m_downloadData->url));
+        return;
+    }
+    host->StartRoutine(RealDownLoad(shared_from_this()));
+    // A failure in the routine's first step came before this point: no timer for it.
+    if (m_downloadData->onSpeed && !m_over && !_isCancel) {
+        auto* timers = rk::TimerManager::Instance();
+        if (!timers) return;
+        std::weak_ptr<Download> weak = weak_from_this();
+        speedTimerIndex = timers->GetUpdateTimer(
+            1.0f,
+            [weak](float t) {
+                if (auto self = weak.lock()) self->TimeCallBack(t);
+            },
+            false, false, false);
+        speedDataFragmentLength = 0;
+        timers->OnStartTimer(speedTimerIndex);
+        Log::Info("open TimeCallBack " + std::to_string(speedTimerIndex) + " " +
+                  m_downloadData->url);
+    }
+}
+
+rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
+    DownloadData& data = *self->m_downloadData;
+    try {
+        // 1
+        int fd = ::open(data.savaFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::string why = std::strerror(errno);
+            std::string stack = StackText("RealDownLoad", data.url);
+            Log::Error("Create File " + data.savaFilePath + " Failed : " + why +
+                       " StackTrace:" + stack);
+            Log::Error("fileStream == null " + why + "\n" + stack);
+            self->onDownLoadFailure(DownLoadErrorState::WriteError, "fileStreamOpenOrCreate fail",
+                                    stack);
+            co_return;
+        }
+        self->m_file = fd;
+        // 2
+        self->_loadedLength = 0;
+        self->_startLength = self->_savedLength = FileSize(fd);
+        // 3
+        if (data.fileLength > 0) {
+            self->_totalLength = data.fileLength;
+        } else {
+            // 4
+            self->headRequest = WebRequest::Head(Stamped(data.url));
+            self->headRequest->SetRequestHeader("Cache-control", "nocache");
+            self->headRequest->SetTimeout(20);
+            self->headRequest->Send();
+            while (self->headRequest && !self->headRequest->isDone() && !self->_isCancel)
+                co_await rk::engine::WaitForNextFrame{};
+            if (!self->headRequest) {
+                self->CloseFile();
+                co_return;
+            }
+            // 5
+            WebRequestResult result = self->headRequest->result();
+            const std::string error = self->headRequest->error();
+            if (IsNetworkFailure(result) || !error.empty()) {
+                auto state = IsNetworkFailure(result) ? DownLoadErrorState::NoNetWork
+                                                      : DownLoadErrorState::None;
+                Log::Error("headRequest.error :" + error + "  " + data.url);
+                self->CloseFile();
+                if (!self->_isCancel)
+                    self->onDownLoadFailure(state, error, StackText("RealDownLoad", data.url));
+                self->headRequest.reset();
+                co_return;
+            }
+            auto length = self->headRequest->GetResponseHeader("Content-Length");
+            self->headRequest.reset();
+            if (length && !length->empty()) self->_totalLength = ParseLength(*length);
+        }
+        // 6
+        if (self->_savedLength < self->_totalLength) {
+            // 7
+            std::string url = Stamped(data.url);
+            lseek(fd, self->_startLength, SEEK_SET);
+            self->m_writer = std::make_shared<HttpDownloadFileWriter>(
+                fd, HttpDownloadFileWriter::DefaultPreAllocated);
+            self->_request = WebRequest::Get(url);
+            self->_request->SetDownloadHandler(self->m_writer);
+            self->_request->SetRequestHeader("Range",
+                                             "bytes=" + std::to_string(self->_startLength) + "-");
+            self->_request->SetTimeout(data.m_timeOut);
+            self->_request->Send();
+            // 8
+            for (;;) {
+                if (!self->_request || self->_request->isDone() || self->_isCancel) {
+                    self->GetProgress(self->_request.get());
+                    break;
+                }
+                co_await rk::engine::WaitForNextFrame{};
+                self->GetProgress(self->_request.get());
+            }
+        }
+        // 9
+        self->CloseFile();
+        co_await rk::engine::WaitForNextFrame{};
+        self->OnLoaded();
+    } catch (const std::exception& e) {
+        self->_request.reset();
+        self->headRequest.reset();
+        self->CloseFile();
+        if (self->m_over || self->_isCancel) throw;  // a callback failed after the verdict
+        Log::Error(std::string("xxx download failed: ") + e.what() + " " + data.url);
+        self->onDownLoadFailure(DownLoadErrorState::None, e.what(),
+                                StackText("RealDownLoad", data.url));
+    }
+}
+
+void Download::GetProgress(WebRequest* request) {
+    if (!request) return;
+    if (auto* writer = dynamic_cast<HttpDownloadFileWriter*>(request->downloadHandler())) {
+        _savedLength = writer->FileLength();
+        _loadedLength = writer->LoadedLength();
+    }
+    speedDataFragmentLength_temp = static_cast<float>(_savedLength);
+    DownloadData& data = *m_downloadData;
+    if (auto cb = data.onProgress) {
+        if (_savedLength >= 1) {
+            m_progress = static_cast<float>(_savedLength) / static_cast<float>(_totalLength);
+            cb(m_progress);
+        } else {
+            m_progress = 1;
+            cb(0);
+        }
+    }
+    if (auto cb = data.onProgressFileSize) cb(_savedLength, _totalLength);
+}
+
+void Download::TimeCallBack(float) {
+    if (auto cb = m_downloadData ? m_downloadData->onSpeed : rk::script::OnCallBackFloat{})
+        cb(speedDataFragmentLength_temp - speedDataFragmentLength);
+    speedDataFragmentLength = speedDataFragmentLength_temp;
+}
+
+void Download::OnLoaded() {
+    if (_request) {
+        WebRequestResult result = _request->result();
+        std::string error = _request->error();
+        if (!IsNetworkFailure(result) && error.empty()) {
+            _request.reset();
+            return OnDownLoadSuccess();
+        }
+        if (m_writer && !m_writer->WriteErrorText().empty())
+            error += ": " + m_writer->WriteErrorText();
+        auto state =
+            IsNetworkFailure(result) ? DownLoadErrorState::NoNetWork : DownLoadErrorState::None;
+        _request.reset();
+        return onDownLoadFailure(state, error, StackText("OnLoaded", m_downloadData->url));
+    }
+    if (_isCancel) {
+        Log::Info("xxx cancle download!!");
+        return;
+    }
+    OnDownLoadSuccess();
+}
+
+void Download::StopTime() {
+    if (auto* timers = rk::TimerManager::Instance()) timers->OnStopTimer(speedTimerIndex);
+    speedTimerIndex = -1;
+}
+
+namespace {
+void ClearCacheData() {
+    malloc_trim(0);
+}
+}  // namespace
+
+void Download::OnDownLoadSuccess() {
+    m_over = true;
+    StopTime();
+    ClearCacheData();
+    if (_isCancel) return;
+    if (m_downloadData->fileMd5.empty()) return OnRunSuccess();
+    auto self = shared_from_this();
+    rk::CommonUtils::CheckFileMD5(
+        m_downloadData->savaFilePath, m_downloadData->fileMd5, [self](bool same) {
+            if (self->_isCancel) return;
+            if (same)
+                self->OnRunSuccess();
+            else
+                self->OnRunFailure(DownLoadErrorState::MD5CheckFail, "checkMD5 Error", "");
+        });
+}
+
+void Download::onDownLoadFailure(DownLoadErrorState errorState, std::string errorMsg,
+                                 std::string ex) {
+    m_over = true;
+    StopTime();
+    ClearCacheData();
+    OnRunFailure(errorState, std::move(errorMsg), std::move(ex));
+}
+
+void Download::OnRunSuccess() {
+    // Copies: a callback may clear the record or this download's fields while it runs.
+    auto data = m_downloadData;
+    auto self = shared_from_this();
+    if (auto cb = data->onOneSuccess) cb(data);
+    if (auto over = onOneDownLoadOver) over(data);
+}
+
+void Download::OnRunFailure(DownLoadErrorState errorState, std::string errorMsg, std::string ex) {
+    auto data = m_downloadData;
+    auto self = shared_from_this();
+    if (auto cb = data->onOneFailure) cb(errorMsg, ex, errorState, data);
+    data->onOneFailure.Reset();
+    if (auto over = onOneDownLoadOver) over(data);
+    onOneDownLoadOver.Reset();
+}
+
+void Download::AbortDownload() {
+    StopTime();
+    _isCancel = true;
+    if (_request) {
+        Log::Info("xxx _request AbortDownload:Abort():" + m_downloadData->url);
+        _request.reset();
+    }
+    if (headRequest) {
+        Log::Info("xxx headRequest AbortDownload:Abort():" + m_downloadData->url);
+        headRequest.reset();
+    }
+}
+
+}  // namespace User::Http::Download

@@ -1,0 +1,364 @@
+// Download against real servers: nginx for the plain exchange, the in-process fault server for
+// failures. Each failure keeps what was on disk before it.
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <csignal>
+
+#include "download/download_fixture.h"
+#include "support/FaultServer.h"
+#include "support/NginxServer.h"
+
+namespace rk::test {
+namespace {
+
+using Fault = FaultServer::Fault;
+
+TEST_F(DownloadTest, SizesWithHeadThenFetchesWithARangedGetAndVerifies) {
+    TempDir site;
+    const std::string content = Content(300 * 1024);
+    WriteFile(site.Path() / "pack.zip", content);
+    NginxServer nginx(site.Path());
+    Outcome out;
+    auto d = Record(nginx.Url("pack.zip"), "updates/pack.zip", out);
+    d->fileMd5 = Md5Of(content);
+    auto dl = std::make_shared<Download>(d);
+    dl->onOneDownLoadOver = [&out](DataPtr) { out.events.push_back("over"); };
+    dl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return out.Done(); }));
+    EXPECT_EQ(out.events, (std::vector<std::string>{"success", "over"}));
+    EXPECT_TRUE(SameBytes(Saved("updates/pack.zip"), content));
+    ASSERT_FALSE(out.sizes.empty());
+    EXPECT_EQ(out.sizes.back(), (std::pair<int64_t, int64_t>(300 * 1024, 300 * 1024)));
+    EXPECT_FLOAT_EQ(out.progress.back(), 1.0f);
+    EXPECT_EQ(dl->StartLength(), 0);
+    EXPECT_EQ(dl->LoadedLength(), 300 * 1024);
+}
+
+TEST_F(DownloadTest, AnInterruptedDownloadResumesFromTheLengthOnDiskAndEndsIdentical) {
+    FaultServer server;
+    const std::string content = Content(200 * 1024, 7);
+    server.Put("big.bin", content, Fault::DropHalfway);
+    Outcome first;
+    auto d = Record(server.Url("big.bin"), "big.bin", first);
+    d->fileMd5 = Md5Of(content);
+    auto dl = std::make_shared<Download>(d);
+    dl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return first.Done(); }));
+    EXPECT_EQ(first.state, DownLoadErrorState::NoNetWork);
+    std::string partial = Saved("big.bin");
+    ASSERT_GT(partial.size(), 0u);
+    ASSERT_LT(partial.size(), content.size());
+    EXPECT_TRUE(SameBytes(partial, content.substr(0, partial.size())));
+
+    server.SetFault("big.bin", Fault::None);
+    Outcome second;
+    auto again = Record(server.Url("big.bin"), "big.bin", second);
+    again->fileMd5 = d->fileMd5;
+    auto resumed = std::make_shared<Download>(again);
+    resumed->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return second.Done(); }));
+    EXPECT_EQ(second.successes, 1) << second.errorMsg;
+    EXPECT_TRUE(SameBytes(Saved("big.bin"), content));
+    EXPECT_EQ(resumed->StartLength(), static_cast<int64_t>(partial.size()));
+    auto seen = server.Seen();
+    EXPECT_NE(seen.back().find("Range:bytes=" + std::to_string(partial.size()) + "-"),
+              std::string::npos)
+        << seen.back();
+    EXPECT_NE(seen.back().find("?t="), std::string::npos);
+    EXPECT_EQ(seen.front().rfind("HEAD /big.bin?t=", 0), 0u) << seen.front();
+    EXPECT_NE(seen.front().find("Cache-control:nocache"), std::string::npos) << seen.front();
+    EXPECT_EQ(second.sizes.front().second, static_cast<int64_t>(content.size()));
+    EXPECT_GE(second.sizes.front().first, static_cast<int64_t>(partial.size()));
+}
+
+TEST_F(DownloadTest, EachFailureGivesItsStateAndMessageAndKeepsEarlierData) {
+    FaultServer server;
+    const std::string content = Content(64 * 1024, 3);
+    const std::string earlier = content.substr(0, 1000);
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool refused;
+        bool wrongMd5;
+        int timeOut;
+        DownLoadErrorState state;
+        std::string message;  // prefix
+    };
+    const Case cases[] = {
+        {"head-404", Fault::NotFound, false, false, 10, DownLoadErrorState::NoNetWork,
+         "HTTP/1.1 404 Not Found"},
+        {"get-500", Fault::ServerError, false, false, 10, DownLoadErrorState::NoNetWork,
+         "HTTP/1.1 500 Internal Server Error"},
+        {"refused", Fault::None, true, false, 10, DownLoadErrorState::NoNetWork, ""},
+        {"wrong-md5", Fault::None, false, true, 10, DownLoadErrorState::MD5CheckFail,
+         "checkMD5 Error"},
+        {"time-out", Fault::Stall, false, false, 1, DownLoadErrorState::NoNetWork,
+         "Request timeout"},
+        {"bad-length", Fault::BadContentLength, false, false, 10, DownLoadErrorState::None,
+         "Content-Length is not a byte count"},
+    };
+    const int refusedPort = FreePort();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Put(c.name, content, c.fault);
+        WriteFile(Data() / c.name, earlier);
+        Outcome out;
+        std::string url = c.refused ? "http://127.0.0.1:" + std::to_string(refusedPort) + "/x"
+                                    : server.Url(c.name);
+        auto d = Record(url, c.name, out);
+        d->m_timeOut = c.timeOut;
+        d->fileMd5 = c.wrongMd5 ? std::string(32, '0') : "";
+        d->onSpeed = [&out](float s) { out.speeds.push_back(s); };
+        auto dl = std::make_shared<Download>(d);
+        dl->StartDownLoad();
+        ASSERT_TRUE(RunUntil([&] { return out.Done(); }));
+        EXPECT_EQ(out.failures, 1);
+        EXPECT_EQ(out.successes, 0);
+        EXPECT_EQ(out.state, c.state);
+        EXPECT_EQ(out.errorMsg.rfind(c.message, 0), 0u) << out.errorMsg;
+        EXPECT_FALSE(out.errorMsg.empty());
+        if (c.state == DownLoadErrorState::MD5CheckFail) {
+            EXPECT_EQ(out.ex, "");
+        }
+        std::string after = Saved(c.name);
+        EXPECT_TRUE(SameBytes(after.substr(0, earlier.size()), earlier));
+        EXPECT_TRUE(SameBytes(after, content.substr(0, after.size())))
+            << "nothing foreign was written";
+        // The speed timer stopped with the failure: more seconds bring no tick.
+        EXPECT_EQ(dl->speedTimerIndex, -1);
+        size_t ticks = out.speeds.size();
+        RunFrames(40);
+        EXPECT_EQ(out.speeds.size(), ticks);
+        EXPECT_EQ(out.failures, 1) << "at most once";
+    }
+}
+
+TEST_F(DownloadTest, ASlowBodyThatKeepsMovingOutlastsTheTimeOut) {
+    FaultServer server;
+    const std::string content = Content(24 * 1024, 29);  // about 1.2 s at 1 KiB per 50 ms
+    server.Put("slow.bin", content, Fault::SlowBody);
+    Outcome out;
+    auto d = Record(server.Url("slow.bin"), "slow.bin", out);
+    d->m_timeOut = 1;
+    d->fileLength = static_cast<int64_t>(content.size());
+    auto dl = std::make_shared<Download>(d);
+    dl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return out.Done(); }, 100000));
+    EXPECT_EQ(out.successes, 1) << out.errorMsg;
+    EXPECT_TRUE(SameBytes(Saved("slow.bin"), content));
+    EXPECT_GT(out.sizes.size(), 5u) << "progress came in steps";
+}
+
+TEST_F(DownloadTest, ATargetThatCannotBeOpenedFailsWithWriteErrorAndLeavesNoTimer) {
+    std::filesystem::create_directories(Data() / "is-a-folder");
+    Outcome out;
+    auto d = Record("http://127.0.0.1:1/x", "is-a-folder", out);
+    d->onSpeed = [&out](float s) { out.speeds.push_back(s); };
+    auto dl = std::make_shared<Download>(d);
+    dl->StartDownLoad();
+    EXPECT_EQ(out.failures, 1) << "inside the first step";
+    EXPECT_EQ(out.state, DownLoadErrorState::WriteError);
+    EXPECT_EQ(out.errorMsg, "fileStreamOpenOrCreate fail");
+    EXPECT_EQ(dl->speedTimerIndex, -1);
+    RunFrames(40);  // 2.5 s of virtual time
+    EXPECT_TRUE(out.speeds.empty());
+    EXPECT_TRUE(log.Contains("Create File "));
+}
+
+TEST_F(DownloadTest, SpeedTicksOncePerSecondWithTheBytesSavedSinceTheLastTick) {
+    FaultServer server;
+    const std::string content = Content(16 * 1024, 9);  // about 0.8 s at 1 KiB per 50 ms
+    server.Put("s.bin", content, Fault::SlowBody);
+    WriteFile(Data() / "s.bin", content.substr(0, 1000));
+    Outcome out;
+    auto d = Record(server.Url("s.bin"), "s.bin", out);
+    d->fileLength = static_cast<int64_t>(content.size());
+    std::vector<double> tickTimes;
+    d->onSpeed = [&](float s) {
+        out.speeds.push_back(s);
+        tickTimes.push_back(engine.GetClock().UnscaledTime());
+    };
+    auto dl = std::make_shared<Download>(d);
+    dl->StartDownLoad();
+    EXPECT_TRUE(
+        log.Contains("open TimeCallBack " + std::to_string(dl->speedTimerIndex) + " " + d->url));
+    ASSERT_TRUE(RunUntil([&] { return out.Done(); }, 100000));
+    EXPECT_EQ(out.successes, 1) << out.errorMsg;
+    ASSERT_GE(out.speeds.size(), 2u) << "virtual seconds pass while the body trickles in";
+    EXPECT_GE(out.speeds.front(), 1000.0f) << "the first tick counts what was on disk";
+    float sum = 0;
+    for (float s : out.speeds) sum += s;
+    EXPECT_LE(sum, static_cast<float>(content.size()));
+    for (size_t i = 1; i < tickTimes.size(); ++i)
+        EXPECT_NEAR(tickTimes[i] - tickTimes[i - 1], 1.0, 0.07);
+    size_t ticks = out.speeds.size();
+    RunFrames(40);
+    EXPECT_EQ(out.speeds.size(), ticks) << "the timer stopped with the success";
+}
+
+TEST_F(DownloadTest, AbortDuringHeadOrGetCallsNothingAndKeepsThePartialFile) {
+    // A listener that never answers: the HEAD waits.
+    int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    socklen_t len = sizeof a;
+    getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    FaultServer server;
+    const std::string content = Content(40 * 1024, 5);
+    server.Put("stall.bin", content, Fault::Stall);
+
+    for (bool duringHead : {true, false}) {
+        SCOPED_TRACE(duringHead ? "HEAD" : "GET");
+        WriteFile(Data() / "p.bin", "abc");
+        Outcome out;
+        auto d = Record(duringHead ? "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/p"
+                                   : server.Url("stall.bin"),
+                        "p.bin", out);
+        d->onSpeed = [&out](float s) { out.speeds.push_back(s); };
+        if (!duringHead) d->fileLength = static_cast<int64_t>(content.size());
+        auto dl = std::make_shared<Download>(d);
+        dl->onOneDownLoadOver = [&out](DataPtr) { ++out.overs; };
+        dl->StartDownLoad();
+        RunFrames(5);
+        out.progress.clear();
+        dl->AbortDownload();
+        RunFrames(40);
+        EXPECT_FALSE(out.Done());
+        EXPECT_EQ(out.overs, 0);
+        EXPECT_TRUE(out.speeds.empty());
+        EXPECT_TRUE(out.progress.empty());
+        EXPECT_TRUE(SameBytes(Saved("p.bin").substr(0, 3), "abc"));
+        EXPECT_TRUE(log.Contains(duringHead ? "xxx headRequest AbortDownload:Abort():"
+                                            : "xxx _request AbortDownload:Abort():"));
+    }
+    EXPECT_TRUE(log.Contains("xxx cancle download!!"));
+    close(silent);
+}
+
+TEST_F(DownloadTest, AFileAlreadyAsLongAsTheGivenSizeIsNotRequestedAtAll) {
+    FaultServer server;
+    const std::string content = Content(4096, 11);
+    WriteFile(Data() / "done.bin", content);
+    Outcome out;
+    auto d = Record(server.Url("done.bin"), "done.bin", out);
+    d->fileLength = 4096;
+    d->fileMd5 = Md5Of(content);
+    auto dl = std::make_shared<Download>(d);
+    dl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return out.Done(); }));
+    EXPECT_EQ(out.successes, 1);
+    EXPECT_TRUE(server.Seen().empty());
+}
+
+TEST_F(DownloadTest, NoContentLengthInTheHeadMeansNothingIsTransferred) {
+    FaultServer server;
+    server.Put("nolen.bin", Content(1000), Fault::NoContentLength);
+    Outcome out;
+    auto d = Record(server.Url("nolen.bin"), "nolen.bin", out);
+    auto dl = std::make_shared<Download>(d);
+    dl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return out.Done(); }));
+    EXPECT_EQ(out.successes, 1);
+    for (auto& line : server.Seen()) EXPECT_EQ(line.rfind("HEAD ", 0), 0u) << line;
+}
+
+TEST_F(DownloadTest, ProgressStartsFromThePartOnDiskAndReportsZeroBeforeAnyByte) {
+    FaultServer server;
+    const std::string content = Content(1000, 17);
+    server.Put("thousand.bin", content);
+    WriteFile(Data() / "thousand.bin", content.substr(0, 300));
+    Outcome out;
+    auto d = Record(server.Url("thousand.bin"), "thousand.bin", out);
+    auto dl = std::make_shared<Download>(d);
+    dl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return out.Done(); }));
+    ASSERT_FALSE(out.sizes.empty());
+    EXPECT_GE(out.sizes.front().first, 300);
+    for (auto& [saved, total] : out.sizes) EXPECT_EQ(total, 1000);
+    EXPECT_EQ(out.sizes.back().first, 1000);
+    EXPECT_NE(server.Seen().back().find("Range:bytes=300-"), std::string::npos);
+
+    // Nothing saved yet: the callback hears 0 while m_progress reads 1.
+    server.Put("empty-so-far.bin", content, Fault::Stall);
+    Outcome stalled;
+    auto s = Record(server.Url("empty-so-far.bin"), "empty-so-far.bin", stalled);
+    s->fileLength = 1000;
+    auto sd = std::make_shared<Download>(s);
+    sd->StartDownLoad();
+    RunFrames(3);
+    ASSERT_FALSE(stalled.progress.empty());
+    EXPECT_EQ(stalled.progress.back(), 0.0f);
+    EXPECT_EQ(sd->m_progress, 1.0f);
+    sd->AbortDownload();
+}
+
+TEST_F(DownloadTest, AFullDiskEndsTheDownloadThroughTheFailurePathKeepingWhatWasWritten) {
+    FaultServer server;
+    const std::string content = Content(256 * 1024, 19);
+    server.Put("full.bin", content);
+    const auto path = Data() / "full.bin";
+    WriteFile(path, content.substr(0, 1000));
+    Outcome out;
+    auto d = Record(server.Url("full.bin"), "full.bin", out);
+    d->fileMd5 = Md5Of(content);
+    auto dl = std::make_shared<Download>(d);
+    // Every file write of this process beyond 100 KiB fails (EFBIG) while the limit holds.
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lim = old;
+    lim.rlim_cur = 100 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    dl->StartDownLoad();
+    bool done = RunUntil([&] { return out.Done(); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(out.state, DownLoadErrorState::None);
+    EXPECT_NE(out.errorMsg.find("File too large"), std::string::npos) << out.errorMsg;
+    std::string partial = Saved("full.bin");
+    EXPECT_EQ(partial.size(), 100u * 1024);
+    EXPECT_TRUE(SameBytes(partial, content.substr(0, partial.size())));
+
+    Outcome again;
+    auto d2 = Record(server.Url("full.bin"), "full.bin", again);
+    d2->fileMd5 = d->fileMd5;
+    auto dl2 = std::make_shared<Download>(d2);
+    dl2->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return again.Done(); }));
+    EXPECT_EQ(again.successes, 1) << again.errorMsg;
+    EXPECT_TRUE(SameBytes(Saved("full.bin"), content));
+}
+
+TEST_F(DownloadTest, WriterCountersHoldSizesBeyondTwoGiB) {
+    const auto path = Data() / "sparse.bin";
+    WriteFile(path, "");
+    std::filesystem::resize_file(path, 3ull << 30);  // sparse: no real disk use
+    int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    lseek(fd, 0, SEEK_END);
+    Download::HttpDownloadFileWriter writer(fd, 1024);
+    EXPECT_EQ(writer.FileLength(), int64_t(3) << 30);
+    writer.ReceiveContentLength((1ull << 31) + 5);
+    EXPECT_EQ(writer.TotalLength(), (int64_t(3) << 30) + (int64_t(1) << 31) + 5);
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(writer.ReceiveData(bytes, 4));
+    EXPECT_FALSE(writer.ReceiveData(bytes, 0));
+    EXPECT_FALSE(writer.ReceiveData(nullptr, 4));
+    EXPECT_EQ(writer.FileLength(), (int64_t(3) << 30) + 4);
+    EXPECT_EQ(writer.LoadedLength(), 4);
+    // A whole-file answer to a ranged request starts the file over instead of appending.
+    writer.ReceiveResponseCode(200);
+    EXPECT_EQ(writer.FileLength(), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    EXPECT_THROW(writer.GetData(), std::runtime_error);
+    EXPECT_THROW(writer.GetText(), std::runtime_error);
+    ::close(fd);
+}
+
+}  // namespace
+}  // namespace rk::test

@@ -1,0 +1,175 @@
+#pragma once
+// An in-process HTTP server on loopback (cpp-httplib) that serves named files and misbehaves on
+// request: error statuses, a connection dropped half-way, a body that stalls, no Content-Length,
+// a Content-Length that is not a number. Link the cpp-httplib library to use it.
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/NginxServer.h"
+
+namespace rk::test {
+
+class FaultServer {
+public:
+    enum class Fault {
+        None,
+        NotFound,          // 404 for HEAD and GET
+        ServerError,       // 500 for GET (HEAD answers normally)
+        DropHalfway,       // GET: sends half of what it announced, then closes the connection
+        Stall,             // GET: headers, then silence until the server stops
+        NoContentLength,   // HEAD without Content-Length; GET chunked
+        BadContentLength,  // HEAD announces "Content-Length: 12abc"
+        SlowBody,          // GET: 1 KiB every 50 ms (slow, never silent for long)
+    };
+
+    FaultServer() {
+        auto serve = [this](const httplib::Request& q, httplib::Response& r) {
+            Serve(q, r, false);
+        };
+        m_server.Get(R"(/(.+))", serve);
+        // As an HTTP proxy: the request line carries the whole location.
+        m_server.Get(R"(http://[^/]+/(.+))", serve);
+        // One request per connection: a stopping server waits for no idle connection.
+        m_server.set_keep_alive_max_count(1);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        WaitForListener(m_port);
+    }
+    ~FaultServer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_cv.notify_all();
+        m_server.stop();
+        m_thread.join();
+    }
+
+    void Put(const std::string& name, std::string content, Fault fault = Fault::None) {
+        std::lock_guard lock(m_mutex);
+        m_files[name] = {std::move(content), fault};
+    }
+    void SetFault(const std::string& name, Fault fault) {
+        std::lock_guard lock(m_mutex);
+        m_files[name].fault = fault;
+    }
+    int Port() const { return m_port; }
+    std::string Url(const std::string& name) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + "/" + name;
+    }
+    // Request lines seen so far ("HEAD /name?t=..." with the Range header if any).
+    std::vector<std::string> Seen() {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    struct File {
+        std::string content;
+        Fault fault = Fault::None;
+    };
+
+    void Serve(const httplib::Request& q, httplib::Response& r, bool) {
+        File file;
+        {
+            std::lock_guard lock(m_mutex);
+            std::string line = q.method + " " + q.path;
+            if (!q.params.empty()) {
+                line += "?";
+                for (auto& [k, v] : q.params) line += k + "=" + v;
+            }
+            for (const char* h : {"Range", "Cookie", "Cache-control"})
+                if (q.has_header(h)) line += std::string(" ") + h + ":" + q.get_header_value(h);
+            m_seen.push_back(line);
+            auto it = m_files.find(q.matches[1]);
+            if (it == m_files.end()) {
+                r.status = 404;
+                return;
+            }
+            file = it->second;
+        }
+        const bool head = q.method == "HEAD";
+        switch (file.fault) {
+            case Fault::NotFound:
+                r.status = 404;
+                r.set_content("no such file", "text/plain");
+                return;
+            case Fault::BadContentLength:
+                if (head) {
+                    r.set_header("Content-Length", "12abc");
+                    return;
+                }
+                break;
+            case Fault::NoContentLength:
+                if (head) return;
+                r.set_chunked_content_provider(
+                    "application/octet-stream",
+                    [content = file.content](size_t, httplib::DataSink& sink) {
+                        sink.write(content.data(), content.size());
+                        sink.done();
+                        return true;
+                    });
+                return;
+            default:
+                break;
+        }
+        // The library applies the request's Range itself, to bodies and error bodies alike.
+        if (head) {
+            r.set_header("Content-Length", std::to_string(file.content.size()));
+            return;
+        }
+        if (file.fault == Fault::ServerError) {
+            r.status = 500;
+            r.set_content(std::string(file.content.size() + 1, 'x'), "text/plain");
+            return;
+        }
+        Fault fault = file.fault;
+        auto body = std::make_shared<std::string>(std::move(file.content));
+        auto calls = std::make_shared<int>(0);
+        r.set_content_provider(
+            body->size(), "application/octet-stream",
+            [this, body, fault, calls](size_t offset, size_t length, httplib::DataSink& sink) {
+                ++*calls;
+                if (fault == Fault::DropHalfway) {
+                    if (*calls > 1) return false;
+                    sink.write(body->data() + offset, length / 2);
+                    return true;
+                }
+                if (fault == Fault::SlowBody) {
+                    std::unique_lock lock(m_mutex);
+                    if (m_cv.wait_for(lock, std::chrono::milliseconds(50),
+                                      [this] { return m_stopping; }))
+                        return false;
+                    lock.unlock();
+                    sink.write(body->data() + offset,
+                               std::min<size_t>(1024, body->size() - offset));
+                    return true;
+                }
+                if (fault == Fault::Stall) {
+                    std::unique_lock lock(m_mutex);
+                    m_cv.wait(lock, [this] { return m_stopping; });
+                    return false;
+                }
+                sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                return true;
+            });
+    }
+
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_stopping = false;
+    std::map<std::string, File> m_files;
+    std::vector<std::string> m_seen;
+};
+
+}  // namespace rk::test

@@ -1,0 +1,116 @@
+// The HTTP client thread against the main thread: many transfers at once, handlers fed while the
+// client fills the next buffer, aborts and destructions racing completions, and the general
+// client's threaded mode handing results back. Real nginx on loopback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/web/WebRequest.h"
+#include "io/HttpHelper.h"
+#include "support/NginxServer.h"
+#include "support/TestSupport.h"
+
+namespace rk::test {
+namespace {
+
+using engine::WebRequest;
+using engine::WebRequestResult;
+
+class Collect : public engine::DownloadHandlerScript {
+public:
+    Collect() : DownloadHandlerScript(16 * 1024) {}
+    bool ReceiveData(const uint8_t* d, int n) override {
+        text.append(reinterpret_cast<const char*>(d), static_cast<size_t>(n));
+        return true;
+    }
+    std::string text;
+};
+
+std::string Bytes(size_t n, int seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed * 7) >> 3);
+    return s;
+}
+
+TEST(HttpThreads, ManyTransfersWithAbortsAndDestructionsRacingCompletion) {
+    TempDir site;
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(Bytes(256 * 1024, i));
+        WriteFile(site.Path() / ("f" + std::to_string(i)), files.back());
+    }
+    NginxServer nginx(site.Path());
+    struct Item {
+        std::unique_ptr<WebRequest> request;
+        std::shared_ptr<Collect> handler;
+        int file;
+    };
+    std::vector<Item> items;
+    for (int i = 0; i < 24; ++i) {
+        Item it{WebRequest::Get(nginx.Url("f" + std::to_string(i % 4))),
+                std::make_shared<Collect>(), i % 4};
+        it.request->SetDownloadHandler(it.handler);
+        it.request->Send();
+        items.push_back(std::move(it));
+    }
+    for (int pass = 0; pass < 200000; ++pass) {
+        WebRequest::PumpAll();
+        if (pass == 3) {
+            for (size_t i = 0; i < items.size(); i += 3) items[i].request->Abort();
+            for (size_t i = 1; i < items.size(); i += 5) items[i].request.reset();
+        }
+        bool all = std::all_of(items.begin(), items.end(),
+                               [](const Item& it) { return !it.request || it.request->isDone(); });
+        if (all) break;
+        WebRequest::WaitForActivity(std::chrono::milliseconds(2));
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto& it = items[i];
+        if (!it.request) continue;
+        ASSERT_TRUE(it.request->isDone()) << i;
+        if (it.request->result() == WebRequestResult::Success)
+            EXPECT_TRUE(it.handler->text == files[it.file]) << i;
+        else
+            EXPECT_EQ(it.request->error(), "aborted") << i;
+    }
+}
+
+TEST(HttpThreads, GeneralClientThreadedModeAnswersEachRequestOnce) {
+    TempDir site;
+    WriteFile(site.Path() / "a", "answer");
+    NginxServer nginx(site.Path());
+    HttpHelper::SetHttpThreaded(true);
+    HttpHelper::SetHttpThreadFrequencyInMS(1);
+    std::vector<int> calls(16, 0);
+    std::vector<std::shared_ptr<HTTPRequest>> requests;
+    for (int i = 0; i < 16; ++i) {
+        requests.push_back(HttpHelper::CreateHttpRequest(
+            nginx.Url("a"), "", "",
+            [&calls, i](std::shared_ptr<HTTPRequest>, std::shared_ptr<HTTPResponse>) {
+                ++calls[i];
+            }));
+        requests.back()->Send();
+        if (i % 4 == 0) requests.back()->Abort();
+    }
+    for (int pass = 0; pass < 100000; ++pass) {
+        WebRequest::PumpAll();
+        if (std::all_of(calls.begin(), calls.end(), [](int c) { return c > 0; })) break;
+        WebRequest::WaitForActivity(std::chrono::milliseconds(2));
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(calls[i], 1) << i;
+        auto state = requests[i]->State();
+        EXPECT_TRUE(state == HTTPRequestStates::Finished || state == HTTPRequestStates::Aborted)
+            << i;
+        if (state == HTTPRequestStates::Finished) {
+            EXPECT_EQ(requests[i]->Response()->DataAsText(), "answer");
+        }
+    }
+    HttpHelper::SetHttpThreaded(false);
+}
+
+}  // namespace
+}  // namespace rk::test
