@@ -136,11 +136,13 @@ TEST_F(DownloadTest, EachFailureGivesItsStateAndMessageAndKeepsEarlierData) {
 
 TEST_F(DownloadTest, ASlowBodyThatKeepsMovingOutlastsTheTimeOut) {
     FaultServer server;
-    const std::string content = Content(24 * 1024, 29);  // about 1.2 s at 1 KiB per 50 ms
+    // About 2.4 s at 1 KiB per 50 ms against a 2 s limit: long enough to outlast it, with room
+    // for a loaded machine to stall the server thread between chunks.
+    const std::string content = Content(48 * 1024, 29);
     server.Put("slow.bin", content, Fault::SlowBody);
     Outcome out;
     auto d = Record(server.Url("slow.bin"), "slow.bin", out);
-    d->m_timeOut = 1;
+    d->m_timeOut = 2;
     d->fileLength = static_cast<int64_t>(content.size());
     auto dl = std::make_shared<Download>(d);
     dl->StartDownLoad();
