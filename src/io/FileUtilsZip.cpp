@@ -167,11 +167,11 @@ bool FileUtils::CompressZip(const std::string& fromDirPath, const std::string& t
     // libzip writes no file for an archive without entries; an empty folder still gives one.
     if (!fs::exists(targetZIPPath)) {
         static constexpr char kEmpty[22] = {'P', 'K', 5, 6};
-        FileManager::Record r = FileManager::WriteAllBytes(
-            targetZIPPath, std::string(kEmpty, sizeof kEmpty));
+        FileManager::Record r =
+            FileManager::WriteAllBytes(targetZIPPath, std::string(kEmpty, sizeof kEmpty));
         if (!r || !r->state)
-            throw ZipError("cannot write archive '" + targetZIPPath + "': " +
-                           (r ? r->message : std::string("refused")));
+            throw ZipError("cannot write archive '" + targetZIPPath +
+                           "': " + (r ? r->message : std::string("refused")));
     }
     return true;
 }

@@ -275,8 +275,7 @@ void ZipUtil::Reader::Copy(Entry& e, std::span<char> buffer,
                     z.avail_out = static_cast<uInt>(out.size());
                     int rc = inflate(&z, Z_NO_FLUSH);
                     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                        throw ZipError(std::string("Zlib error: ") +
-                                       (z.msg ? z.msg : zError(rc)));
+                        throw ZipError(std::string("Zlib error: ") + (z.msg ? z.msg : zError(rc)));
                     emit(out.data(), out.size() - z.avail_out);
                     if (rc == Z_STREAM_END) ended = true;
                 } while (!ended && z.avail_out == 0);
@@ -328,7 +327,8 @@ void ZipUtil::Reader::Close() {
 // ---- the worker job ----
 
 ZipUtil::ThreadUnZip::ThreadUnZip(std::string zipFile, std::string directory, std::string password)
-    : _zipFile(std::move(zipFile)), _directory(std::move(directory)),
+    : _zipFile(std::move(zipFile)),
+      _directory(std::move(directory)),
       _password(std::move(password)) {}
 
 std::shared_ptr<ZipUtil::ThreadUnZip> ZipUtil::ThreadUnZip::Create(std::string zipFile,
@@ -402,8 +402,8 @@ std::string ZipUtil::Unzip(std::span<const uint8_t> buffer) {
     if (reader.Count() == 0) return {};
     std::vector<char> chunk(kBufferSize);
     std::string bytes = reader.ReadAll(0, chunk);
-    return Utf8Repair(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                               bytes.size()));
+    return Utf8Repair(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void ZipUtil::Unzip(const std::string& zipFile, const std::string& directory) {

@@ -136,7 +136,7 @@ protected:
         fs::path src = At("src-" + name), out = At(name);
         MakeTree(src, tree);
         EXPECT_EQ(Shell("cd " + Q(src) + " && 7z a -tzip -mem=AES256 '-p" + password + "' " +
-                      Q(out) + " ."),
+                        Q(out) + " ."),
                   0);
         return out;
     }

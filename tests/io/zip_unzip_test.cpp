@@ -43,8 +43,7 @@ TEST_F(UnZipTest, ThreeEntriesReportProgressThenSucceed) {
     Finish();
     // Second step: progress before the job ran; the job pauses after its second entry (one
     // frame: progress 2/3); it ends before the next look, so the last count seen is below 3.
-    EXPECT_EQ(journal,
-              (std::vector<std::string>{"progress 0/0", "progress 2/3", "done true ''"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"progress 0/0", "progress 2/3", "done true ''"}));
     EXPECT_EQ(pauses, std::vector<int32_t>{18});
     EXPECT_EQ(ReadTree(At("out")), (Tree{{"a.txt", "alpha"}, {"sub/", ""}, {"sub/b.txt", "beta"}}));
     ASSERT_TRUE(ZipUtil::unzip);
@@ -182,8 +181,8 @@ TEST_F(UnZipTest, EachRoutineFollowsItsOwnJob) {
         return [&seen, tag](bool ok, std::string) { seen.push_back(tag + (ok ? "+" : "-")); };
     };
     FileUtils::UnZip(one.string(), At("o1").string(), nullptr, nullptr, done("first"), "");
-    FileUtils::UnZip(At("nope.zip").string(), At("o2").string(), nullptr, nullptr,
-                     done("second"), "");
+    FileUtils::UnZip(At("nope.zip").string(), At("o2").string(), nullptr, nullptr, done("second"),
+                     "");
     Finish();
     EXPECT_EQ(seen, (std::vector<std::string>{"first+", "second-"}));
     EXPECT_EQ(ZipUtil::unzip->ZipFile(), At("nope.zip").string()) << "the latest job";
