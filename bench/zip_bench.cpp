@@ -96,12 +96,13 @@ int main() {
     long frames = 0;
     auto unzipAsync = [&] {
         bool done = false, ok = false;
-        rk::FileUtils::UnZip(archive.string(), out.string(), nullptr, nullptr,
-                             [&](bool success, std::string) {
-                                 done = true;
-                                 ok = success;
-                             },
-                             "");
+        rk::FileUtils::UnZip(
+            archive.string(), out.string(), nullptr, nullptr,
+            [&](bool success, std::string) {
+                done = true;
+                ok = success;
+            },
+            "");
         while (!done) {
             engine.Frame();
             ++frames;

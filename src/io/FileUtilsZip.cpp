@@ -89,6 +89,7 @@ void FileUtils::UnZip(const std::string& zipFile, const std::string& outFolder,
         DecompressZipNew(zipFile, outFolder, password, progressGetter, onError, callback));
 }
 
+RK_COROUTINE_NO_FUNCTION_CHECK
 engine::Routine FileUtils::DecompressZipNew(std::string zipFile, std::string outFolder,
                                             std::string password, ProgressGetter progressGetter,
                                             ErrorCallback onError, DoneCallback callback) {

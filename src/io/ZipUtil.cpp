@@ -375,6 +375,7 @@ void ZipUtil::ThreadUnZip::ExecUnZip() {
 
 // ---- the watching routine ----
 
+RK_COROUTINE_NO_FUNCTION_CHECK
 engine::Routine ZipUtil::UnzipThread(std::string zipFile, std::string directory,
                                      std::string password, ProgressAction progressGetter,
                                      ErrorAction onError) {
