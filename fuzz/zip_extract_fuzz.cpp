@@ -45,9 +45,13 @@ void CheckComplete(const std::string& archive, const fs::path& out, const std::s
     rk::ZipUtil::Reader reader(archive, pw);
     for (int64_t i = 0; i < reader.Count(); ++i) {
         std::string name = reader.Name(i);
-        if (name.empty() || name.back() == '/') continue;
+        if (name.empty()) continue;
         std::string target = rk::ZipUtil::EntryTarget(out.string(), name, true);
-        if (!fs::is_regular_file(target)) std::abort();
+        if (target.back() == '/') {
+            if (!fs::is_directory(target)) std::abort();
+        } else if (!fs::is_regular_file(target)) {
+            std::abort();
+        }
     }
 }
 
