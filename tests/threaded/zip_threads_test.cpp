@@ -18,6 +18,13 @@
 #include "support/TestSupport.h"
 #include "support/ZipFixture.h"
 
+// libzip turns entry times into time_t with mktime, and glibc reloads the time zone inside it
+// under a lock of its own that the race detector cannot see: two workers opening archives then
+// look like a race in tzset_internal.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:tzset_internal\n";
+}
+
 namespace rk::test {
 namespace {
 
