@@ -131,7 +131,7 @@ int main() {
     double t = Median(tool), s = Median(sync), a = Median(async);
     std::printf(
         "zip unpack of %d files x 64 KiB (%zu written, archive %.0f MiB, median of %d):\n"
-        "  unzip -o %.3f s, DecompressZip %.3f s, UnZip %.3f s (%ld frames)\n"
+        "  unzip -o %.3f s, DecompressZip %.3f s, UnZip %.3f s (%ld frames a run)\n"
         "  DecompressZip/unzip %.2fx (goal <= 1.25x), UnZip/unzip %.2fx (goal <= 2.4x)\n",
         kFiles, files, static_cast<double>(fs::file_size(archive)) / (1 << 20), kRounds, t, s, a,
         frames / kRounds, s / t, a / t);

@@ -295,6 +295,9 @@ TEST_F(ArchiveTest, CompressZipLevelsAndArguments) {
         EXPECT_EQ(st.comp_method, c.method) << c.level;
         zip_discard(za);
     }
+    // A folder given with a trailing separator names its entries the same way.
+    ASSERT_TRUE(FileUtils::CompressZip(src.string() + "/", At("slash.zip").string(), 5, ""));
+    EXPECT_EQ(EntryNames(At("slash.zip")), std::vector<std::string>{"f.txt"});
     EXPECT_THROW(FileUtils::CompressZip(src.string(), At("bad.zip").string(), 10, ""),
                  std::invalid_argument);
     EXPECT_THROW(FileUtils::CompressZip(src.string(), At("bad.zip").string(), -1, ""),
