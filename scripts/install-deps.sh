@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config ccache
     liblua5.4-dev lua5.4
     nlohmann-json3-dev
-    libssl-dev libzip-dev
+    libssl-dev libzip-dev zlib1g-dev
     libmcrypt-dev
     libconcurrentqueue-dev
     libcurl4-openssl-dev libboost-dev libpng-dev libbz2-dev

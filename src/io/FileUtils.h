@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/Routine.h"
+
+namespace rk::script {
+template <class Sig>
+class Callback;
+}
+
 namespace rk {
 
 class FileUtils {
@@ -55,6 +62,33 @@ public:
                                                      const std::string& path);
     static std::optional<std::string> GetSaAesString(const std::string& key,
                                                      const std::string& path);
+
+    // ---- zip archives (FileUtilsZip.cpp; see ZipUtil.h for names and passwords) ----
+    using ProgressGetter = script::Callback<void(int, int)>;
+    using ErrorCallback = script::Callback<void(std::string)>;
+    using DoneCallback = script::Callback<void(bool, std::string)>;
+    // Asynchronous unpack: a worker unpacks while a routine on CoroutineHelper::Instance()
+    // reports progress(unZipNum, totalNum) once a frame; an error goes to onError (and the
+    // error log); then callback(true or false, ""). Empty or equal (ignoring case) paths give
+    // callback(false, " params is error ") at once. Without the routine host it throws.
+    static void UnZip(const std::string& zipFile, const std::string& outFolder,
+                      const ProgressGetter& progressGetter, const ErrorCallback& onError,
+                      const DoneCallback& callback, const std::string& password);
+    // The routine behind UnZip.
+    static engine::Routine DecompressZipNew(std::string zipFile, std::string outFolder,
+                                            std::string password, ProgressGetter progressGetter,
+                                            ErrorCallback onError, DoneCallback callback);
+    // Synchronous unpack into outFolder (made if missing). Any error is logged at information
+    // level as "<error>file:<zipFile>" and gives false; files written before it stay.
+    static bool DecompressZip(const std::string& _zipFile, const std::string& outFolder,
+                              const std::string& password);
+    // Packs every file below fromDirPath into a new archive at targetZIPPath (deflate at level
+    // 1 to 9, stored at 0; AES-256 for a non-empty password). Entry names are the paths relative
+    // to fromDirPath with "/" separators. False for empty paths; other errors throw.
+    static bool CompressZip(const std::string& fromDirPath, const std::string& targetZIPPath,
+                            int32_t level, const std::string& password);
+    // Does nothing: an unpack once started runs to its end.
+    static void UnZipAbort() {}
 };
 
 }  // namespace rk

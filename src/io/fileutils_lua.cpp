@@ -9,6 +9,7 @@
 #include "io/FileStream.h"
 #include "io/FileUtils.h"
 #include "io/io_glue.h"
+#include "script/Callback.h"
 
 namespace rk {
 
@@ -71,7 +72,26 @@ void RegisterFileUtils(script::Registry& reg) {
                 {"key", "path"})
         .Static("GetSaAesString",
                 [](Text key, Text path) { return U::GetSaAesString(S(key), S(path)); },
-                {"key", "path"});
+                {"key", "path"})
+        .Static("UnZip",
+                [](Text zipFile, Text outFolder, script::OnCallBackII progressGetter,
+                   script::OnCallBackString onError, script::OnCallBackBoolString callback,
+                   Text password) {
+                    U::UnZip(S(zipFile), S(outFolder), progressGetter, onError, callback,
+                             S(password));
+                },
+                {"zipFile", "outFolder", "progressGetter", "onError", "callback", "password"})
+        .Static("DecompressZip",
+                [](Text zipFile, Text outFolder, Text password) {
+                    return U::DecompressZip(S(zipFile), S(outFolder), S(password));
+                },
+                {"_zipFile", "outFolder", "password"})
+        .Static("CompressZip",
+                [](Text fromDirPath, Text targetZIPPath, int32_t level, Text password) {
+                    return U::CompressZip(S(fromDirPath), S(targetZIPPath), level, S(password));
+                },
+                {"fromDirPath", "targetZIPPath", "level", "password"})
+        .Static("UnZipAbort", [] { U::UnZipAbort(); });
 }
 
 }  // namespace rk

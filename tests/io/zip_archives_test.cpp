@@ -1,0 +1,371 @@
+// The synchronous unpack, the packer read back by unzip and 7z, the whole-archive readers, and
+// the outcomes every unpack path shares: hostile entry names, damaged and truncated archives,
+// wrong passwords.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "io/FileUtils.h"
+#include "script/Callback.h"
+#include "zip_fixture.h"
+
+namespace rk::test {
+namespace {
+
+// The three ways an archive reaches the disk.
+enum class Way { DecompressZip, UnZip, ZipUtilUnzip };
+const char* Named(Way w) {
+    switch (w) {
+        case Way::DecompressZip:
+            return "DecompressZip";
+        case Way::UnZip:
+            return "UnZip";
+        case Way::ZipUtilUnzip:
+            return "ZipUtil::Unzip";
+    }
+    return "?";
+}
+
+struct Outcome {
+    bool ok = false;
+    std::string message;  // the error text the way reports ("" on success)
+};
+
+class ArchiveTest : public ZipTest {
+protected:
+    Outcome Extract(Way way, const fs::path& archive, const fs::path& out,
+                    const std::string& password = "") {
+        Outcome o;
+        switch (way) {
+            case Way::DecompressZip: {
+                log.Clear();
+                o.ok = FileUtils::DecompressZip(archive.string(), out.string(), password);
+                const std::string tail = "file:" + archive.string();
+                for (const auto& line : log.Lines())
+                    if (line.level == engine::LogLevel::Info && line.message.ends_with(tail))
+                        o.message = line.message.substr(0, line.message.size() - tail.size());
+                EXPECT_EQ(o.ok, o.message.empty()) << "a failure logs one information line";
+                break;
+            }
+            case Way::UnZip: {
+                int errors = 0, dones = 0;
+                FileUtils::UnZip(
+                    archive.string(), out.string(), nullptr,
+                    [&](std::string m) {
+                        ++errors;
+                        o.message = m;
+                    },
+                    [&](bool ok, std::string) {
+                        ++dones;
+                        o.ok = ok;
+                    },
+                    password);
+                Frames(1);
+                RunJobs();
+                Frames(3);
+                EXPECT_EQ(dones, 1);
+                EXPECT_EQ(errors, o.ok ? 0 : 1);
+                break;
+            }
+            case Way::ZipUtilUnzip:
+                try {
+                    ZipUtil::Unzip(archive.string(), out.string() + "/");
+                    o.ok = true;
+                } catch (const ZipError& e) {
+                    o.message = e.what();
+                }
+                break;
+        }
+        return o;
+    }
+};
+
+constexpr Way kAllWays[] = {Way::DecompressZip, Way::UnZip, Way::ZipUtilUnzip};
+
+TEST_F(ArchiveTest, HostileEntryNamesAreRefusedAndNothingLandsOutside) {
+    fs::path out = At("box/out");
+    const std::string absolute = At("box/abs-victim").string();
+    const std::vector<std::string> names = {"../x",         absolute,         "C:x",
+                                            "c:/x",         "a/../../x",      "..\\x",
+                                            "a\\..\\..\\x", "sub/../../../x", ".."};
+    int n = 0;
+    for (const std::string& bad : names) {
+        fs::path archive = At("hostile" + std::to_string(n++) + ".zip");
+        WriteZip(archive, {{"ok.txt", "fine"}, {bad, "evil"}, {"after.txt", "late"}});
+        ASSERT_EQ(EntryNames(archive)[1], bad) << "the archive keeps the name as given";
+        for (Way way : kAllWays) {
+            SCOPED_TRACE(std::string(Named(way)) + " " + bad);
+            fs::remove_all(out);
+            Outcome o = Extract(way, archive, out);
+            EXPECT_FALSE(o.ok);
+            EXPECT_NE(o.message.find("entry name leaves the target folder"), std::string::npos)
+                << o.message;
+            EXPECT_EQ(ReadTree(out), (Tree{{"ok.txt", "fine"}}))
+                << "entries before it stay, none after it is written";
+            EXPECT_EQ(ReadTree(At("box")), (Tree{{"out/", ""}, {"out/ok.txt", "fine"}}));
+            EXPECT_FALSE(fs::exists(At("x")));
+        }
+    }
+}
+
+TEST_F(ArchiveTest, DamagedTruncatedAndWrongPasswordArchivesFail) {
+    const std::string big = Compressible(40000);
+    fs::path good = ZipTool("good.zip", {{"big.txt", big}});
+    std::string bytes = ReadFile(good);
+
+    // A byte of the compressed data flipped (the data starts after the local header).
+    auto u16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<uint8_t>(bytes[at]) |
+                                   static_cast<uint8_t>(bytes[at + 1]) << 8);
+    };
+    std::string damaged = bytes;
+    damaged[30 + u16(26) + u16(28) + 40] ^= 0x55;
+    fs::path damagedZip = At("damaged.zip"), truncated = At("truncated.zip"),
+             empty = At("zero.zip"), garbage = At("garbage.zip");
+    WriteFile(damagedZip, damaged);
+    WriteFile(truncated, bytes.substr(0, bytes.size() / 2));
+    WriteFile(empty, "");
+    WriteFile(garbage, std::string(300, 'G'));
+    fs::path locked = ZipTool("locked.zip", {{"big.txt", big}}, "right");
+
+    struct Case {
+        const char* what;
+        fs::path archive;
+        std::string password;
+        std::vector<std::string> messages;  // one of them is the reported error
+    };
+    const Case cases[] = {
+        {"damaged data", damagedZip, "", {"Zlib error", "CRC error"}},
+        {"truncated", truncated, "", {"Not a zip archive"}},
+        {"zero bytes", empty, "", {"Not a zip archive"}},
+        {"no archive", garbage, "", {"Not a zip archive"}},
+        {"missing", At("missing.zip"), "", {"No such file"}},
+        {"wrong password", locked, "wrong", {"Wrong password provided", "Zlib error", "CRC error"}},
+        {"no password", locked, "", {"No password provided"}},
+    };
+    for (const Case& c : cases) {
+        for (Way way : {Way::DecompressZip, Way::UnZip}) {
+            SCOPED_TRACE(std::string(Named(way)) + " " + c.what);
+            fs::path out = At(std::string("out-") + Named(way));
+            fs::remove_all(out);
+            Outcome o = Extract(way, c.archive, out, c.password);
+            EXPECT_FALSE(o.ok);
+            bool known = false;
+            for (const auto& m : c.messages)
+                known = known || o.message.find(m) != std::string::npos;
+            EXPECT_TRUE(known) << o.message;
+            EXPECT_FALSE(fs::exists(out / "big.txt")) << "no half-written file";
+        }
+    }
+}
+
+TEST_F(ArchiveTest, WrongPasswordKeepsTheFileAlreadyThere) {
+    fs::path locked = ZipTool("locked.zip", {{"a.txt", Compressible(5000)}}, "right");
+    fs::path out = At("out");
+    MakeTree(out, {{"a.txt", "previous"}});
+    EXPECT_FALSE(FileUtils::DecompressZip(locked.string(), out.string(), ""));
+    EXPECT_EQ(ReadFile(out / "a.txt"), "previous");
+}
+
+TEST_F(ArchiveTest, DecompressZipMakesFoldersAndReplacesFiles) {
+    fs::path archive = ZipTool("tree.zip", {{"sub/a.txt", "new"}, {"sub/deep/", ""}});
+    fs::path out = At("out");
+    MakeTree(out, {{"sub/a.txt", "old old old"}, {"keep.txt", "kept"}});
+    EXPECT_TRUE(FileUtils::DecompressZip(archive.string(), out.string(), ""));
+    EXPECT_EQ(ReadTree(out),
+              (Tree{{"keep.txt", "kept"}, {"sub/", ""}, {"sub/a.txt", "new"}, {"sub/deep/", ""}}));
+}
+
+TEST_F(ArchiveTest, BackslashesAndFolderEntriesPerWay) {
+    fs::path archive = At("slashes.zip");
+    WriteZip(archive, {{"w\\x.txt", "x"}, {"only/", ""}});
+    struct Case {
+        Way way;
+        Tree expected;
+    };
+    // DecompressZip turns "\" into "/"; the worker keeps it as a file-name character.
+    const Case cases[] = {
+        {Way::DecompressZip, {{"w/", ""}, {"w/x.txt", "x"}, {"only/", ""}}},
+        {Way::UnZip, {{"w\\x.txt", "x"}, {"only/", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Named(c.way));
+        fs::path out = At(std::string("o-") + Named(c.way));
+        EXPECT_TRUE(Extract(c.way, archive, out).ok);
+        EXPECT_EQ(ReadTree(out), c.expected);
+    }
+    // A folder given without a trailing "/" still receives its folder entries inside it.
+    EXPECT_TRUE(Extract(Way::UnZip, archive, At("plain")).ok);
+    EXPECT_TRUE(fs::is_directory(At("plain/only")));
+    EXPECT_FALSE(fs::exists(At("plainonly")));
+}
+
+TEST_F(ArchiveTest, EmptyArchiveAndRefusedArguments) {
+    fs::path empty = At("empty.zip");
+    WriteEmptyZip(empty);
+    EXPECT_TRUE(FileUtils::DecompressZip(empty.string(), At("out").string(), ""));
+    EXPECT_TRUE(fs::is_directory(At("out"))) << "the target folder is made";
+    EXPECT_FALSE(FileUtils::DecompressZip("", At("o").string(), ""));
+    EXPECT_FALSE(FileUtils::DecompressZip(empty.string(), "", ""));
+    EXPECT_FALSE(FileUtils::DecompressZip(At("A.zip").string(), At("a.ZIP").string(), ""));
+    EXPECT_TRUE(log.Lines().empty()) << "refusals log nothing";
+}
+
+TEST_F(ArchiveTest, SevenZipAesAndZipPasswordsReadSynchronously) {
+    if (!HaveTool("7z")) GTEST_SKIP() << "7z is needed";
+    const Tree tree{{"a.txt", Compressible(9000)}, {"d/b.txt", Compressible(7000, 'q')}};
+    for (const fs::path& archive :
+         {SevenZipAes("aes.zip", tree, "p@ss word"), ZipTool("pk.zip", tree, "p@ss word")}) {
+        SCOPED_TRACE(archive.filename().string());
+        fs::path out = At("out-" + archive.stem().string());
+        EXPECT_TRUE(FileUtils::DecompressZip(archive.string(), out.string(), "p@ss word"));
+        Tree got = ReadTree(out);
+        EXPECT_TRUE(got["a.txt"] == tree.at("a.txt"));
+        EXPECT_TRUE(got["d/b.txt"] == tree.at("d/b.txt"));
+    }
+}
+
+// ---- the packer ----
+
+TEST_F(ArchiveTest, CompressZipIsReadBackByUnzipAnd7z) {
+    if (!HaveTool("unzip") || !HaveTool("7z")) GTEST_SKIP() << "unzip and 7z are needed";
+    fs::path src = At("src");
+    std::string binary;
+    for (int i = 0; i < 3000; ++i) binary += static_cast<char>(i * 7 % 256);
+    MakeTree(src, {{"top.txt", "top"},
+                   {"x/y.txt", Compressible(12000)},
+                   {"x/z/w.bin", binary},
+                   {"empty/", ""}});
+    fs::path target = At("made/archive.zip");
+    ASSERT_TRUE(FileUtils::CompressZip(src.string(), target.string(), 6, ""));
+    std::vector<std::string> names = EntryNames(target);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"top.txt", "x/y.txt", "x/z/w.bin"}))
+        << "relative names; empty folders make no entry";
+    EXPECT_EQ(Shell("unzip -t " + Q(target)), 0);
+    EXPECT_EQ(Shell("7z t " + Q(target)), 0);
+    EXPECT_EQ(Shell("unzip -q -o " + Q(target) + " -d " + Q(At("check"))), 0);
+    Tree expected = ReadTree(src);
+    expected.erase("empty/");
+    EXPECT_TRUE(ReadTree(At("check")) == expected);
+
+    // Packing again replaces the archive.
+    fs::remove_all(src / "x");
+    ASSERT_TRUE(FileUtils::CompressZip(src.string(), target.string(), 6, ""));
+    EXPECT_EQ(EntryNames(target), std::vector<std::string>{"top.txt"});
+}
+
+TEST_F(ArchiveTest, CompressZipWithPasswordIsAes) {
+    if (!HaveTool("7z")) GTEST_SKIP() << "7z is needed";
+    fs::path src = At("src");
+    MakeTree(src, {{"a/secret.txt", Compressible(8000)}});
+    fs::path target = At("locked.zip");
+    ASSERT_TRUE(FileUtils::CompressZip(src.string(), target.string(), 9, "open sesame"));
+    EXPECT_EQ(Shell("7z t '-popen sesame' " + Q(target)), 0);
+    EXPECT_NE(Shell("7z t -pwrong " + Q(target)), 0);
+    int err = 0;
+    zip_t* za = zip_open(target.c_str(), ZIP_RDONLY, &err);
+    ASSERT_TRUE(za);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(za, 0, 0, &st), 0);
+    EXPECT_EQ(st.encryption_method, ZIP_EM_AES_256);
+    zip_discard(za);
+    EXPECT_TRUE(FileUtils::DecompressZip(target.string(), At("out").string(), "open sesame"));
+    EXPECT_TRUE(ReadFile(At("out/a/secret.txt")) == Compressible(8000));
+    EXPECT_FALSE(FileUtils::DecompressZip(target.string(), At("bad").string(), "wrong"));
+}
+
+TEST_F(ArchiveTest, CompressZipLevelsAndArguments) {
+    fs::path src = At("src");
+    MakeTree(src, {{"f.txt", Compressible(4000)}});
+    struct Case {
+        int32_t level;
+        int32_t method;
+    };
+    for (Case c : {Case{0, ZIP_CM_STORE}, Case{1, ZIP_CM_DEFLATE}, Case{9, ZIP_CM_DEFLATE}}) {
+        fs::path target = At("l" + std::to_string(c.level) + ".zip");
+        ASSERT_TRUE(FileUtils::CompressZip(src.string(), target.string(), c.level, ""));
+        int err = 0;
+        zip_t* za = zip_open(target.c_str(), ZIP_RDONLY, &err);
+        ASSERT_TRUE(za);
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat_index(za, 0, 0, &st), 0);
+        EXPECT_EQ(st.comp_method, c.method) << c.level;
+        zip_discard(za);
+    }
+    // A folder given with a trailing separator names its entries the same way.
+    ASSERT_TRUE(FileUtils::CompressZip(src.string() + "/", At("slash.zip").string(), 5, ""));
+    EXPECT_EQ(EntryNames(At("slash.zip")), std::vector<std::string>{"f.txt"});
+    EXPECT_THROW(FileUtils::CompressZip(src.string(), At("bad.zip").string(), 10, ""),
+                 std::invalid_argument);
+    EXPECT_THROW(FileUtils::CompressZip(src.string(), At("bad.zip").string(), -1, ""),
+                 std::invalid_argument);
+    EXPECT_FALSE(FileUtils::CompressZip("", At("x.zip").string(), 5, ""));
+    EXPECT_FALSE(FileUtils::CompressZip(src.string(), "", 5, ""));
+    EXPECT_THROW(FileUtils::CompressZip(At("no-such-folder").string(), At("y.zip").string(), 5, ""),
+                 std::exception);
+}
+
+TEST_F(ArchiveTest, CompressZipNamesKeepInnerCopiesOfTheBasePath) {
+    // A file whose path holds the base path a second time keeps it: only the leading one goes.
+    fs::path base = At("b");
+    fs::path inner = base / "k" / fs::relative(base, "/");
+    MakeTree(inner, {{"f.txt", "deep"}});
+    MakeTree(base, {{"f.txt", "top"}});
+    fs::path target = At("inner.zip");
+    ASSERT_TRUE(FileUtils::CompressZip(base.string(), target.string(), 5, ""));
+    std::vector<std::string> names = EntryNames(target);
+    std::sort(names.begin(), names.end());
+    std::string innerName = fs::relative(inner / "f.txt", base).string();
+    EXPECT_EQ(names, (std::vector<std::string>{"f.txt", innerName}));
+    EXPECT_TRUE(FileUtils::DecompressZip(target.string(), At("out").string(), ""));
+    EXPECT_EQ(ReadFile(At("out") / innerName), "deep");
+}
+
+TEST_F(ArchiveTest, CompressZipOfAnEmptyFolderIsAnEmptyArchive) {
+    fs::create_directories(At("nothing"));
+    fs::path target = At("none.zip");
+    ASSERT_TRUE(FileUtils::CompressZip(At("nothing").string(), target.string(), 5, ""));
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_TRUE(EntryNames(target).empty());
+    EXPECT_TRUE(FileUtils::DecompressZip(target.string(), At("out").string(), ""));
+}
+
+// ---- the whole-archive readers ----
+
+TEST_F(ArchiveTest, UnzipOfABufferReadsTheFirstEntry) {
+    fs::path archive = At("mem.zip");
+    WriteZip(archive, {{"first.txt", "h\xc3\xa9llo \xff"}, {"second.txt", "no"}});
+    std::string bytes = ReadFile(archive);
+    std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_EQ(ZipUtil::Unzip(view), "h\xc3\xa9llo \xef\xbf\xbd") << "decoded as UTF-8";
+
+    fs::path empty = At("empty.zip");
+    WriteEmptyZip(empty);
+    std::string none = ReadFile(empty);
+    EXPECT_EQ(ZipUtil::Unzip(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(none.data()),
+                                                      none.size())),
+              "");
+    std::string junk(100, 'j');
+    EXPECT_THROW(ZipUtil::Unzip(std::span<const uint8_t>(
+                     reinterpret_cast<const uint8_t*>(junk.data()), junk.size())),
+                 ZipError);
+    EXPECT_THROW(ZipUtil::Unzip(std::span<const uint8_t>()), ZipError);
+}
+
+TEST_F(ArchiveTest, SequentialUnzipWritesFoldersAndFilesWithoutPassword) {
+    fs::path archive = ZipTool("seq.zip", {{"a/b.txt", Compressible(5000)}, {"c.txt", "c"}});
+    fs::path out = At("out");
+    MakeTree(out, {{"c.txt", "old"}});
+    ZipUtil::Unzip(archive.string(), out.string() + "/");
+    Tree got = ReadTree(out);
+    EXPECT_EQ(got["c.txt"], "c");
+    EXPECT_TRUE(got["a/b.txt"] == Compressible(5000));
+    fs::path locked = ZipTool("locked.zip", {{"x.txt", "x"}}, "pw");
+    EXPECT_THROW(ZipUtil::Unzip(locked.string(), out.string() + "/"), ZipError);
+}
+
+}  // namespace
+}  // namespace rk::test
