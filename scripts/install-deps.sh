@@ -10,7 +10,7 @@ packages=(
     libssl-dev libzip-dev
     libmcrypt-dev
     libconcurrentqueue-dev
-    libcurl4-openssl-dev libboost-dev libpng-dev libbz2-dev
+    libcurl4-openssl-dev libboost-dev libpng-dev zlib1g-dev libbz2-dev
     libcpp-httplib-dev nginx-light python3-websockets
     zip unzip p7zip-full bsdiff
     libgtest-dev libgmock-dev libbenchmark-dev

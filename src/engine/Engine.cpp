@@ -5,6 +5,7 @@
 
 #include "engine/ComponentRegistry.h"
 #include "engine/Log.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/sdk/SdkBackend.h"
 
 namespace rk::engine {
@@ -29,6 +30,7 @@ Engine::Engine(Options options)
 Engine::~Engine() {
     Shutdown();
     Sdk::Reset();
+    AssetStore::Reset();
     g_engine = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/render/Texture.h"
 #include "engine/web/Transport.h"
 
 namespace rk::engine {
@@ -20,6 +21,8 @@ class WebRequest final : private web::ResponseSink {
 public:
     static std::unique_ptr<WebRequest> Get(std::string url);
     static std::unique_ptr<WebRequest> Head(std::string url);
+    // A GET whose body is a PNG image, read with texture() once done.
+    static std::unique_ptr<WebRequest> GetTexture(std::string url);
     WebRequest(std::string method, std::string url);
     ~WebRequest() override;
     WebRequest(const WebRequest&) = delete;
@@ -49,6 +52,11 @@ public:
     const std::vector<uint8_t>* body() const { return m_hasBody ? &m_body : nullptr; }
     // Moves the body out (none when there is no body object); body() is null afterwards.
     std::optional<std::vector<uint8_t>> TakeBody();
+    bool isTextureRequest() const { return m_texture; }
+    // The body of a texture request decoded into a texture named after the location (decoded
+    // on the first call, then the same object). Throws std::runtime_error when the request is
+    // not a texture request, not done, failed, or its body is not a PNG image.
+    std::shared_ptr<Texture> texture();
 
 private:
     void Begin(long code, WebHeaders headers, bool hasBody,
@@ -69,6 +77,9 @@ private:
     WebRequestResult m_result = WebRequestResult::InProgress;
     std::string m_error;
     std::atomic<bool> m_done{false};
+
+    bool m_texture = false;
+    std::shared_ptr<Texture> m_decoded;
 };
 
 }  // namespace rk::engine
