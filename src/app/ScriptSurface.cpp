@@ -25,6 +25,7 @@ script::Registry& ScriptRegistry() {
         RegisterFileManager(r);
         RegisterFileUtils(r);
         RegisterMathUtil(r);
+        RegisterAssetLoader(r);
         return r;
     }();
     return reg;

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's own script surface: SceneObject, Component, Transform, RectTransform, the value
-// types, Time, Input, Screen, Prefs, Debug and Host, and the SDK's result types.
+// types, Time, Input, Screen, Prefs, Debug and Host, the SDK's result types and the loaded assets.
 #include "script/Registry.h"
 
 namespace rk::script {
@@ -10,5 +10,6 @@ void RegisterEngineValues(Registry& reg);
 void RegisterEngineScene(Registry& reg);
 void RegisterEngineServices(Registry& reg);
 void RegisterEngineSdk(Registry& reg);
+void RegisterEngineAssets(Registry& reg);
 
 }  // namespace rk::script

@@ -121,11 +121,10 @@ std::shared_ptr<AssetRequest> AssetStore::LoadAssetAsync(const std::shared_ptr<B
         [bundle, name](AssetRequest& r) { r.asset = LoadAsset(bundle, name); });
 }
 
-void AssetStore::UnloadBundle(const std::shared_ptr<Bundle>& bundle,
-                              bool unloadAllLoadedObjects) {
+void AssetStore::UnloadBundle(Bundle* bundle, bool unloadAllLoadedObjects) {
     if (!bundle) return;
     auto& bundles = TheState().bundles;
-    std::erase_if(bundles, [&](const auto& kv) { return kv.second == bundle; });
+    std::erase_if(bundles, [&](const auto& kv) { return kv.second.get() == bundle; });
     bundle->Unload(unloadAllLoadedObjects);
 }
 

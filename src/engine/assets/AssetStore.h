@@ -40,7 +40,7 @@ public:
     static std::shared_ptr<AssetRequest> LoadAssetAsync(const std::shared_ptr<Bundle>& bundle,
                                                         const std::string& name);
     // Closes a bundle and forgets it (see Bundle::Unload).
-    static void UnloadBundle(const std::shared_ptr<Bundle>& bundle, bool unloadAllLoadedObjects);
+    static void UnloadBundle(Bundle* bundle, bool unloadAllLoadedObjects);
     static std::vector<std::shared_ptr<Bundle>> LoadedBundles();
 
     // A built-in resource by name relative to "Resources", without or with its extension:

@@ -176,6 +176,7 @@ std::shared_ptr<Bundle> Bundle::Open(std::unique_ptr<ByteSource> source, std::st
     if (!entries) return fail(why);
 
     std::shared_ptr<Bundle> b(new Bundle());
+    b->SetName(fs::path(path).filename().string());
     b->m_path = std::move(path);
     b->m_offset = offset;
     b->m_dataStart = offset + header->DataStart();
@@ -195,10 +196,6 @@ std::shared_ptr<Bundle> Bundle::Open(std::unique_ptr<ByteSource> source, std::st
 }
 
 Bundle::~Bundle() = default;
-
-std::string Bundle::name() const {
-    return fs::path(m_path).filename().string();
-}
 
 std::vector<std::string> Bundle::GetAllAssetNames() const {
     std::vector<std::string> out;

@@ -2,7 +2,7 @@
 // An open bundle file (docs/bundle-format.md): the index is read when it opens, each asset's
 // bytes when that asset is loaded, nothing else. Loaded assets are kept (a second load of a name
 // gives the same object) until the bundle is unloaded or they are unused (AssetStore).
-// Plain object shared through std::shared_ptr; asset storage holds every open bundle until it is
+// An asset itself (so it reaches scripts as any loaded object does); asset storage holds every open bundle until it is
 // unloaded. Main thread only.
 #include <cstdint>
 #include <memory>
@@ -34,19 +34,18 @@ protected:
 std::unique_ptr<ByteSource> OpenByteSource(const std::string& path, std::string* error);
 std::unique_ptr<ByteSource> MemoryByteSource(std::vector<uint8_t> bytes);
 
-class Bundle {
+class Bundle : public Asset {
 public:
     // Reads the header and index found at `offset` of `source`; none with `error` set when
     // the bundle data does not start there, is truncated or damaged.
     static std::shared_ptr<Bundle> Open(std::unique_ptr<ByteSource> source, std::string path,
                                         uint64_t offset, std::string* error);
-    ~Bundle();
+    ~Bundle() override;
     Bundle(const Bundle&) = delete;
     Bundle& operator=(const Bundle&) = delete;
 
+    // name() is the file name.
     const std::string& path() const { return m_path; }
-    // The file name of the bundle.
-    std::string name() const;
     uint64_t offset() const { return m_offset; }
     bool IsUnloaded() const { return !m_source; }
 

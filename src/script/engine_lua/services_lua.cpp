@@ -120,6 +120,7 @@ void RegisterEngineSurface(Registry& reg) {
     RegisterEngineScene(reg);
     RegisterEngineServices(reg);
     RegisterEngineSdk(reg);
+    RegisterEngineAssets(reg);
 }
 
 }  // namespace rk::script
