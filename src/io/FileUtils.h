@@ -4,11 +4,16 @@
 // of the package data folder. All static. GetStringMD5 shares one hash object and one text
 // builder under a lock; everything else allocates its own and may run on any thread.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <vector>
+
+namespace rk::engine {
+class TextAsset;
+}
 
 namespace rk {
 
@@ -55,6 +60,10 @@ public:
                                                      const std::string& path);
     static std::optional<std::string> GetSaAesString(const std::string& key,
                                                      const std::string& path);
+    // A loaded text asset's bytes decrypted with the script package key KVPackageManagerEX::KEY;
+    // none for no asset or one without bytes.
+    static std::optional<std::string> GetAesStringByTextAsset(
+        const std::shared_ptr<engine::TextAsset>& asset);
 };
 
 }  // namespace rk

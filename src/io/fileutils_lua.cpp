@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "app/ScriptSurface.h"
+#include "engine/assets/TextAsset.h"
 #include "io/FileStream.h"
 #include "io/FileUtils.h"
 #include "io/io_glue.h"
@@ -71,7 +72,8 @@ void RegisterFileUtils(script::Registry& reg) {
                 {"key", "path"})
         .Static("GetSaAesString",
                 [](Text key, Text path) { return U::GetSaAesString(S(key), S(path)); },
-                {"key", "path"});
+                {"key", "path"})
+        .Static("GetAesStringByTextAsset", &U::GetAesStringByTextAsset, {"asset"});
 }
 
 }  // namespace rk
