@@ -5,9 +5,9 @@
 #include "app/PathManager.h"
 #include "app/PathUtil.h"
 #include "engine/Log.h"
-#include "engine/assets/AssetStore.h"
 #include "engine/Paths.h"
 #include "engine/Settings.h"
+#include "engine/assets/AssetStore.h"
 #include "io/FileManager.h"
 
 namespace rk {

@@ -30,8 +30,7 @@ int32_t AssetLoadController::Track(Routine routine) {
     int32_t handle = ++idIndex;
     engine::RoutineHandle h = StartRoutine(std::move(routine));
     // A routine that already ended in its first step has nothing left to cancel.
-    if (h && engine::Engine::Current().Routines().IsRunning(h))
-        coroutineDic[handle] = h;
+    if (h && engine::Engine::Current().Routines().IsRunning(h)) coroutineDic[handle] = h;
     return handle;
 }
 
@@ -50,7 +49,7 @@ AssetLoadController::BundlePtr AssetLoadController::LoadAssetBundleSync(
 }
 
 AssetLoadController::Asset AssetLoadController::OnLoadAssetSync(const BundlePtr& assetBundle,
-                                                               const std::string& assetName) {
+                                                                const std::string& assetName) {
     return AssetStore::LoadAsset(assetBundle, assetName);
 }
 
@@ -59,23 +58,23 @@ int32_t AssetLoadController::LoadAssetBundleAsync(const std::string& assetBundle
 }
 
 int32_t AssetLoadController::LoadAssetBundleAsyncWithCallBack(const std::string& assetBundlePath,
-                                                             script::OnCallBackSAsset callBack) {
+                                                              script::OnCallBackSAsset callBack) {
     return Track(BundleRoutine(idIndex + 1, assetBundlePath, std::move(callBack)));
 }
 
 int32_t AssetLoadController::PreLoadAssetBundleAsync(const std::string& assetBundlePath,
-                                                    script::OnCallBackSAsset callBack) {
+                                                     script::OnCallBackSAsset callBack) {
     return LoadAssetBundleAsyncWithCallBack(assetBundlePath, std::move(callBack));
 }
 
 int32_t AssetLoadController::LoadAssetAsync(const BundlePtr& assetBundle,
-                                           const std::string& assetName,
-                                           const std::string& assetPath) {
+                                            const std::string& assetName,
+                                            const std::string& assetPath) {
     return Track(AssetRoutine(idIndex + 1, assetBundle, assetName, assetPath));
 }
 
 int32_t AssetLoadController::ReadPersistentDataPathTexture(const std::string& path,
-                                                          script::OnCallBackSTexture2D callBack) {
+                                                           script::OnCallBackSTexture2D callBack) {
     return Track(TextureRoutine(idIndex + 1, path, std::move(callBack)));
 }
 

@@ -59,7 +59,8 @@ public:
     void UnloadUnusedAssets();
     // Stops every routine; coroutineDic is left as it is.
     void OnStopAllCoroutines();
-    // Stops every routine, unsets the three callbacks, empties coroutineDic; idIndex keeps counting.
+    // Stops every routine, unsets the three callbacks, empties coroutineDic; idIndex keeps
+    // counting.
     void Clear();
 
 private:

@@ -145,7 +145,7 @@ TEST_F(AssetLoaderTest, CancellingALiveRequestSilencesItAndAFinishedHandleIsIgno
     loader->StopCoroutineByIndex(first);
     loader->StopCoroutineByIndex(999);  // unknown
     Frames(2);
-    ASSERT_EQ(reports.size(), 1u);  // only the second
+    ASSERT_EQ(reports.size(), 1u);         // only the second
     loader->StopCoroutineByIndex(second);  // already reported: nothing happens
     int32_t third = loader->LoadAssetBundleAsync(At("sample.bundle"));
     EXPECT_EQ(third, second + 1);
@@ -163,9 +163,10 @@ TEST_F(AssetLoaderTest, ClearSilencesRunningRequestsUnsetsCallbacksAndKeepsCount
     loader->LoadAssetBundleAsyncWithCallBack(At("sample.bundle"), Into(given));
     loader->LoadAssetAsync(bundle, "paytable", "p");
     loader->LoadResourceAsync("r");
-    loader->ReadPersistentDataPathTexture(
-        "file://" + At("face.png"),
-        [&](std::string p, std::shared_ptr<Texture> t) { given.push_back({p, t}); });
+    loader->ReadPersistentDataPathTexture("file://" + At("face.png"),
+                                          [&](std::string p, std::shared_ptr<Texture> t) {
+                                              given.push_back({p, t});
+                                          });
     EXPECT_EQ(loader->coroutineDic.size(), 5u);
     loader->Clear();
     EXPECT_TRUE(loader->coroutineDic.empty());

@@ -32,10 +32,10 @@ TEST(BundleFormat, LayoutIsPrefixHeaderIndexThenData) {
     ASSERT_EQ(file.size(), 17 + 28 + (24 + 5) + 3u);
     const uint8_t* h = file.data() + 17;
     EXPECT_EQ(std::memcmp(h, "RKBN", 4), 0);
-    EXPECT_EQ(h[4], 1);   // version
-    EXPECT_EQ(h[8], 1);   // count
-    EXPECT_EQ(h[12], 29); // index size
-    EXPECT_EQ(h[20], 3);  // data size
+    EXPECT_EQ(h[4], 1);    // version
+    EXPECT_EQ(h[8], 1);    // count
+    EXPECT_EQ(h[12], 29);  // index size
+    EXPECT_EQ(h[20], 3);   // data size
     const uint8_t* e = h + 28;
     EXPECT_EQ(e[0], 1);   // text
     EXPECT_EQ(e[2], 5);   // name length
@@ -48,9 +48,8 @@ TEST(Bundle, LoadsEveryAssetTypeByName) {
     std::string error;
     auto b = OpenBytes(SampleBundle(), 17, &error);
     ASSERT_TRUE(b) << error;
-    EXPECT_EQ(b->GetAllAssetNames(),
-              (std::vector<std::string>{"texts/paytable.txt", "raw.bin", "ui/Logo.png",
-                                        "deps.manifest"}));
+    EXPECT_EQ(b->GetAllAssetNames(), (std::vector<std::string>{"texts/paytable.txt", "raw.bin",
+                                                               "ui/Logo.png", "deps.manifest"}));
     auto text = std::dynamic_pointer_cast<TextAsset>(b->LoadAsset("texts/paytable.txt"));
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), "3 cherries pay 50");
@@ -158,13 +157,14 @@ TEST(Bundle, OpeningReadsTheIndexOnlyAndALoadOnlyItsAsset) {
     using T = bundle::AssetType;
     std::vector<bundle::Input> in;
     for (int i = 0; i < 8; ++i)
-        in.push_back({"blob" + std::to_string(i), T::Bytes, std::vector<uint8_t>(100000, uint8_t(i))});
+        in.push_back(
+            {"blob" + std::to_string(i), T::Bytes, std::vector<uint8_t>(100000, uint8_t(i))});
     auto file = bundle::Write(in, std::vector<uint8_t>(17, 0));
     rk::test::TempDir dir;
     WriteBytes(dir.Path() / "big.bundle", file);
     std::string error;
-    auto b = Bundle::Open(OpenByteSource((dir.Path() / "big.bundle").string(), &error), "big",
-                          17, &error);
+    auto b = Bundle::Open(OpenByteSource((dir.Path() / "big.bundle").string(), &error), "big", 17,
+                          &error);
     ASSERT_TRUE(b) << error;
     uint64_t index = 28 + 8 * (24 + 5);
     EXPECT_EQ(b->BytesRead(), index);
@@ -210,7 +210,7 @@ TEST_F(AssetStoreTest, AnOpenBundleIsGivenAgainUntilUnloaded) {
 
 TEST_F(AssetStoreTest, FailuresAreLoggedOnceAndGiveNone) {
     EXPECT_FALSE(AssetStore::LoadBundle((dir.Path() / "missing.bundle").string(), 17));
-    EXPECT_FALSE(AssetStore::LoadBundle(path, 0));  // wrong offset
+    EXPECT_FALSE(AssetStore::LoadBundle(path, 0));        // wrong offset
     EXPECT_FALSE(AssetStore::LoadBundle(dir.Str(), 17));  // a folder
     auto b = AssetStore::LoadBundle(path, 17);
     EXPECT_FALSE(AssetStore::LoadAsset(b, "nothing"));
@@ -255,8 +255,7 @@ TEST_F(AssetStoreTest, ResourcesComeFromThePackageFolderOrItsArchive) {
     WriteBytes(pkg.Path() / "Resources" / "icon.png", png);
     std::string zipPath = (dir.Path() / "package.zip").string();
     rk::test::WriteZip(zipPath, {{"Resources/lua/boot.bytes", "zipped boot"},
-                                 {"Resources/icon.png",
-                                  std::string(png.begin(), png.end())}});
+                                 {"Resources/icon.png", std::string(png.begin(), png.end())}});
     for (const std::string& root : {pkg.Str(), zipPath}) {
         AssetStore::Reset();
         Paths p = CurrentPaths();
@@ -278,7 +277,8 @@ TEST_F(AssetStoreTest, ResourcesComeFromThePackageFolderOrItsArchive) {
 TEST_F(AssetStoreTest, ABundleInsideAZippedPackageOpens) {
     std::string zipPath = (dir.Path() / "package.zip").string();
     auto bytes = SampleBundle();
-    rk::test::WriteZip(zipPath, {{"bundles/sample.bundle", std::string(bytes.begin(), bytes.end())}});
+    rk::test::WriteZip(zipPath,
+                       {{"bundles/sample.bundle", std::string(bytes.begin(), bytes.end())}});
     Paths p = CurrentPaths();
     p.packageDataPath = zipPath;
     SetCurrentPaths(p);

@@ -494,8 +494,8 @@ int ListBundle(const std::string& file) {
     auto source = rk::engine::OpenByteSource(file, &error);
     std::shared_ptr<rk::engine::Bundle> b;
     if (source)
-        b = rk::engine::Bundle::Open(std::move(source), file,
-                                     rk::KVPackageManagerEX::bundleOffSize, &error);
+        b = rk::engine::Bundle::Open(std::move(source), file, rk::KVPackageManagerEX::bundleOffSize,
+                                     &error);
     if (!b) throw Failure{file + ": " + error};
     auto names = b->GetAllAssetNames();
     std::cout << "bundle: " << names.size() << " assets\n";
@@ -513,7 +513,8 @@ int ListBundle(const std::string& file) {
         }
         std::cout << "\n";
     }
-    if (damaged) throw Failure{file + ": " + std::to_string(damaged) + " asset(s) cannot be loaded"};
+    if (damaged)
+        throw Failure{file + ": " + std::to_string(damaged) + " asset(s) cannot be loaded"};
     return 0;
 }
 

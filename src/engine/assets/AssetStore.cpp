@@ -165,7 +165,8 @@ std::shared_ptr<TextAsset> AssetStore::LoadTextResource(const std::string& name)
 
 size_t AssetStore::UnloadUnusedAssets() {
     State& s = TheState();
-    size_t n = std::erase_if(s.resources, [](const auto& kv) { return kv.second.use_count() == 1; });
+    size_t n =
+        std::erase_if(s.resources, [](const auto& kv) { return kv.second.use_count() == 1; });
     for (auto& [key, b] : s.bundles) n += b->UnloadUnused();
     return n;
 }

@@ -32,8 +32,7 @@ public:
     // Opens the bundle whose data starts at `offset` of the file. A bundle already open from the
     // same file and offset is given again (not read twice).
     static std::shared_ptr<Bundle> LoadBundle(const std::string& path, uint64_t offset);
-    static std::shared_ptr<BundleRequest> LoadBundleAsync(const std::string& path,
-                                                          uint64_t offset);
+    static std::shared_ptr<BundleRequest> LoadBundleAsync(const std::string& path, uint64_t offset);
     // Loads the named asset of any type from an open bundle.
     static std::shared_ptr<Asset> LoadAsset(const std::shared_ptr<Bundle>& bundle,
                                             const std::string& name);

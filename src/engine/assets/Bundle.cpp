@@ -125,28 +125,28 @@ std::unique_ptr<ByteSource> OpenByteSource(const std::string& path, std::string*
 std::shared_ptr<Asset> DecodeAsset(const std::string& name, bundle::AssetType type,
                                    std::vector<uint8_t> bytes, std::string* error) {
     switch (type) {
-    case bundle::AssetType::Text:
-    case bundle::AssetType::Bytes:
-        return std::make_shared<TextAsset>(name, std::move(bytes));
-    case bundle::AssetType::Image: {
-        std::string why;
-        auto tex = DecodePng(bytes, &why);
-        if (!tex) {
-            if (error) *error = name + ": " + why;
-            return nullptr;
+        case bundle::AssetType::Text:
+        case bundle::AssetType::Bytes:
+            return std::make_shared<TextAsset>(name, std::move(bytes));
+        case bundle::AssetType::Image: {
+            std::string why;
+            auto tex = DecodePng(bytes, &why);
+            if (!tex) {
+                if (error) *error = name + ": " + why;
+                return nullptr;
+            }
+            tex->SetName(name);
+            return std::make_shared<Texture>(std::move(*tex));
         }
-        tex->SetName(name);
-        return std::make_shared<Texture>(std::move(*tex));
-    }
-    case bundle::AssetType::Manifest:
-        try {
-            return std::make_shared<BundleManifest>(BundleManifest::FromJson(
-                name, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                       bytes.size())));
-        } catch (const std::exception& e) {
-            if (error) *error = e.what();
-            return nullptr;
-        }
+        case bundle::AssetType::Manifest:
+            try {
+                return std::make_shared<BundleManifest>(BundleManifest::FromJson(
+                    name,
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+            } catch (const std::exception& e) {
+                if (error) *error = e.what();
+                return nullptr;
+            }
     }
     if (error) *error = name + ": unknown asset type";
     return nullptr;
@@ -188,8 +188,8 @@ std::shared_ptr<Bundle> Bundle::Open(std::unique_ptr<ByteSource> source, std::st
         b->m_byName.emplace(bundle::FoldName(b->m_entries[i].name), i);
     for (size_t i = 0; i < b->m_entries.size(); ++i) {
         const std::string& n = b->m_entries[i].name;
-        for (const std::string& alias : {WithoutExtension(n), LastPart(n),
-                                         LastPart(WithoutExtension(n))})
+        for (const std::string& alias :
+             {WithoutExtension(n), LastPart(n), LastPart(WithoutExtension(n))})
             b->m_byName.emplace(bundle::FoldName(alias), i);
     }
     return b;

@@ -2,8 +2,8 @@
 // An open bundle file (docs/bundle-format.md): the index is read when it opens, each asset's
 // bytes when that asset is loaded, nothing else. Loaded assets are kept (a second load of a name
 // gives the same object) until the bundle is unloaded or they are unused (AssetStore).
-// An asset itself (so it reaches scripts as any loaded object does); asset storage holds every open bundle until it is
-// unloaded. Main thread only.
+// An asset itself (so it reaches scripts as any loaded object does); asset storage holds every open
+// bundle until it is unloaded. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <span>

@@ -33,10 +33,14 @@ std::optional<T> Fail(std::string* error, std::string why) {
 
 const char* TypeName(AssetType type) {
     switch (type) {
-    case AssetType::Text: return "text";
-    case AssetType::Bytes: return "bytes";
-    case AssetType::Image: return "image";
-    case AssetType::Manifest: return "manifest";
+        case AssetType::Text:
+            return "text";
+        case AssetType::Bytes:
+            return "bytes";
+        case AssetType::Image:
+            return "image";
+        case AssetType::Manifest:
+            return "manifest";
     }
     return "unknown";
 }
@@ -71,8 +75,8 @@ std::optional<Header> ParseHeader(std::span<const uint8_t> bytes, uint64_t avail
         return Fail<Header>(error, "no bundle data at the offset");
     uint32_t version = U32(bytes.data() + 4);
     if (version != kVersion)
-        return Fail<Header>(error, "bundle format version " + std::to_string(version) +
-                                       " is not supported");
+        return Fail<Header>(
+            error, "bundle format version " + std::to_string(version) + " is not supported");
     Header h;
     h.count = U32(bytes.data() + 8);
     h.indexSize = U32(bytes.data() + 12);
@@ -86,8 +90,8 @@ std::optional<Header> ParseHeader(std::span<const uint8_t> bytes, uint64_t avail
     return h;
 }
 
-std::optional<std::vector<Entry>> ParseIndex(const Header& header,
-                                             std::span<const uint8_t> index, std::string* error) {
+std::optional<std::vector<Entry>> ParseIndex(const Header& header, std::span<const uint8_t> index,
+                                             std::string* error) {
     using R = std::vector<Entry>;
     if (index.size() != header.indexSize) return Fail<R>(error, "truncated bundle (index)");
     if (Crc32(index) != header.indexCrc) return Fail<R>(error, "damaged bundle index (checksum)");

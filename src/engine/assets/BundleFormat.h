@@ -47,8 +47,8 @@ struct Entry {
 std::optional<Header> ParseHeader(std::span<const uint8_t> bytes, uint64_t available,
                                   std::string* error);
 // Checks the index checksum, every entry's bounds and that names are unique (ignoring case).
-std::optional<std::vector<Entry>> ParseIndex(const Header& header,
-                                             std::span<const uint8_t> index, std::string* error);
+std::optional<std::vector<Entry>> ParseIndex(const Header& header, std::span<const uint8_t> index,
+                                             std::string* error);
 
 uint32_t Crc32(std::span<const uint8_t> bytes);
 // Lower-case ASCII form used to look names up.

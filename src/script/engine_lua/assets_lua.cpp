@@ -52,7 +52,8 @@ void RegisterEngineAssets(Registry& reg) {
                 [](Bundle& b, std::string name) {
                     std::string error;
                     auto asset = b.LoadAsset(name, &error);
-                    if (!asset) engine::Log::Warning("asset " + name + " cannot be loaded: " + error);
+                    if (!asset)
+                        engine::Log::Warning("asset " + name + " cannot be loaded: " + error);
                     return asset;
                 },
                 {"name"})
