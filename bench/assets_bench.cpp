@@ -45,11 +45,11 @@ void BigBundle(const fs::path& dir) {
     for (int i = 0; i < 64; ++i) {
         std::vector<uint8_t> blob(1 << 20);
         for (auto& b : blob) b = static_cast<uint8_t>(rng());
-        in.push_back({"blobs/blob" + std::to_string(i) + ".bin", bundle::AssetType::Bytes,
-                      std::move(blob)});
+        in.push_back(
+            {"blobs/blob" + std::to_string(i) + ".bin", bundle::AssetType::Bytes, std::move(blob)});
     }
-    in.push_back({"texts/paytable.txt", bundle::AssetType::Text,
-                  std::vector<uint8_t>(4096, uint8_t('p'))});
+    in.push_back(
+        {"texts/paytable.txt", bundle::AssetType::Text, std::vector<uint8_t>(4096, uint8_t('p'))});
     const fs::path file = dir / "big.bundle";
     Write(file, bundle::Write(in, std::vector<uint8_t>(17, 0)));
     const uint64_t size = fs::file_size(file);
@@ -134,7 +134,8 @@ void InFlight(const fs::path& dir) {
 }  // namespace
 
 int main() {
-    fs::path dir = fs::temp_directory_path() / ("reelkit-assets-bench-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("reelkit-assets-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     BigBundle(dir);
     InFlight(dir);
