@@ -80,7 +80,7 @@ void BigBundle(const fs::path& dir) {
     }
     std::printf("64 MiB bundle (%llu bytes, 65 assets): open + load one 4 KiB asset\n",
                 static_cast<unsigned long long>(size));
-    std::printf("  bytes read: %llu (index %llu + asset %llu) = %.6f%% of the file\n",
+    std::printf("  bytes read: %llu (header and index %llu + asset %llu) = %.4f%% of the file\n",
                 static_cast<unsigned long long>(read),
                 static_cast<unsigned long long>(read - assetSize),
                 static_cast<unsigned long long>(assetSize), 100.0 * double(read) / double(size));
