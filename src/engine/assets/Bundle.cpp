@@ -52,6 +52,7 @@ public:
     uint64_t Size() const override { return m_bytes.size(); }
     bool ReadAt(uint64_t offset, std::span<uint8_t> out) override {
         if (offset > m_bytes.size() || out.size() > m_bytes.size() - offset) return false;
+        if (out.empty()) return true;  // an empty source has no data pointer to copy from
         std::memcpy(out.data(), m_bytes.data() + offset, out.size());
         m_bytesRead += out.size();
         return true;
