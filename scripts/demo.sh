@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packages the demo game with reelpack and runs it through the runner: the log shows the whole
-# start-up order, the login step through the desktop SDK and a few spins.
+# start-up order, the login step through the desktop SDK, the game's bundle loading and a few
+# spins.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +20,10 @@ export REELKIT_SCRIPTKEY
 "$bin/tools/reelpack/reelpack" scripts "$root/demo/main" "$pkg/need_pack_lua.txt"
 "$bin/tools/reelpack/reelpack" list "$pkg/need_pack_lua.txt"
 unset REELKIT_SCRIPTKEY
+# The game's assets (paytable, logo, manifest) as a bundle file that the scripts load.
+mkdir -p "$pkg/bundles"
+"$bin/tools/reelpack/reelpack" bundle "$root/demo/assets" "$pkg/bundles/game.bundle"
+"$bin/tools/reelpack/reelpack" list "$pkg/bundles/game.bundle"
 
 exec "$bin/apps/reelhost/reelhost" \
     --package "$pkg" \

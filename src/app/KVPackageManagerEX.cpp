@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Settings.h"
+#include "engine/assets/AssetStore.h"
 #include "io/FileManager.h"
 
 namespace rk {
@@ -50,19 +51,12 @@ bool KVPackageManagerEX::LoadLuaData(const std::string& path) {
 }
 
 bool KVPackageManagerEX::LoadLuaDataFromResource(const std::string& path) {
-    // Built-in resources are the files under the package's "Resources" folder, named without
-    // their extension.
     auto name = PathUtil::RemoveResourcePath(path);
     if (!name || name->empty()) return false;
-    std::string base = engine::CurrentPaths().packageDataPath + "/Resources/" + *name;
-    for (const char* ext : {"", ".bytes", ".txt"}) {
-        auto rec = FileManager::ReadStreamingAssets(base + ext);
-        if (const auto* bytes = SucceededBytes(rec)) {
-            LoadLua(bytes);
-            return true;
-        }
-    }
-    return false;
+    auto asset = engine::AssetStore::LoadTextResource(*name);
+    if (!asset) return false;
+    LoadLua(&asset->bytes());
+    return true;
 }
 
 bool KVPackageManagerEX::LoadLua(const std::vector<uint8_t>* packageData) {

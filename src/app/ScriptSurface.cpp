@@ -28,6 +28,7 @@ script::Registry& ScriptRegistry() {
         RegisterSoundManager(r);
         RegisterDownloads(r);
         RegisterHttpHelper(r);
+        RegisterAssetLoader(r);
         return r;
     }();
     return reg;

@@ -39,5 +39,6 @@ void RegisterMathUtil(script::Registry& reg);
 void RegisterSoundManager(script::Registry& reg);
 void RegisterDownloads(script::Registry& reg);
 void RegisterHttpHelper(script::Registry& reg);
+void RegisterAssetLoader(script::Registry& reg);
 
 }  // namespace rk

@@ -5,6 +5,7 @@
 
 #include "engine/ComponentRegistry.h"
 #include "engine/Log.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/sdk/SdkBackend.h"
 #include "engine/web/WebRequest.h"
 
@@ -30,6 +31,7 @@ Engine::Engine(Options options)
 Engine::~Engine() {
     Shutdown();
     Sdk::Reset();
+    AssetStore::Reset();
     g_engine = nullptr;
 }
 

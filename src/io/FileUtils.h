@@ -4,6 +4,7 @@
 // of the package data folder. All static. GetStringMD5 shares one hash object and one text
 // builder under a lock; everything else allocates its own and may run on any thread.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -15,6 +16,9 @@
 namespace rk::script {
 template <class Sig>
 class Callback;
+}
+namespace rk::engine {
+class TextAsset;
 }
 
 namespace rk {
@@ -89,6 +93,10 @@ public:
                             int32_t level, const std::string& password);
     // Does nothing: an unpack once started runs to its end.
     static void UnZipAbort() {}
+    // A loaded text asset's bytes decrypted with the script package key KVPackageManagerEX::KEY;
+    // none for no asset or one without bytes.
+    static std::optional<std::string> GetAesStringByTextAsset(
+        const std::shared_ptr<engine::TextAsset>& asset);
 };
 
 }  // namespace rk

@@ -1,5 +1,7 @@
 // The encrypted-file readers of the file utilities.
 #include "app/AESManager.h"
+#include "app/KVPackageManagerEX.h"
+#include "engine/assets/TextAsset.h"
 #include "io/FileManager.h"
 #include "io/FileUtils.h"
 
@@ -36,6 +38,12 @@ std::optional<std::string> FileUtils::GetSaAesString(const std::string& key,
                                                      const std::string& path) {
     if (key.empty() || path.empty()) return std::nullopt;
     return AsText(Decrypted(key, FileManager::ReadStreamingAssets(path)));
+}
+
+std::optional<std::string> FileUtils::GetAesStringByTextAsset(
+    const std::shared_ptr<engine::TextAsset>& asset) {
+    if (!asset || asset->bytes().empty()) return std::nullopt;
+    return AsText(AESManager::Decrypt(KVPackageManagerEX::KEY, asset->bytes()));
 }
 
 }  // namespace rk

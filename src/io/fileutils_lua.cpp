@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "app/ScriptSurface.h"
+#include "engine/assets/TextAsset.h"
 #include "io/FileStream.h"
 #include "io/FileUtils.h"
 #include "io/io_glue.h"
@@ -91,7 +92,8 @@ void RegisterFileUtils(script::Registry& reg) {
                     return U::CompressZip(S(fromDirPath), S(targetZIPPath), level, S(password));
                 },
                 {"fromDirPath", "targetZIPPath", "level", "password"})
-        .Static("UnZipAbort", [] { U::UnZipAbort(); });
+        .Static("UnZipAbort", [] { U::UnZipAbort(); })
+        .Static("GetAesStringByTextAsset", &U::GetAesStringByTextAsset, {"asset"});
 }
 
 }  // namespace rk

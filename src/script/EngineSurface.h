@@ -1,6 +1,6 @@
 #pragma once
 // The engine's own script surface: SceneObject, Component, Transform, RectTransform, the value
-// types, Time, Input, Screen, Prefs, Debug and Host, the SDK's result types, and audio.
+// types, Time, Input, Screen, Prefs, Debug and Host, the SDK's result types, audio and the loaded assets.
 #include "script/Registry.h"
 
 namespace rk::script {
@@ -11,5 +11,6 @@ void RegisterEngineScene(Registry& reg);
 void RegisterEngineServices(Registry& reg);
 void RegisterEngineSdk(Registry& reg);
 void RegisterEngineAudio(Registry& reg);
+void RegisterEngineAssets(Registry& reg);
 
 }  // namespace rk::script

@@ -565,6 +565,16 @@ void PushPlain(lua_State* L, void* ptr, std::shared_ptr<void> owner, const Class
     lua_remove(L, -2);
 }
 
+void PushPlainDynamic(lua_State* L, void* ptr, void* mostDerived, const std::type_info& dynType,
+                      std::shared_ptr<void> owner, const ClassInfo* cls) {
+    if (const Registry* reg = EnvCore::From(L)->registry) {
+        const ClassInfo* dyn = reg->ClassOfType(dynType);
+        if (dyn && dyn != cls && dyn->DerivesFrom(cls))
+            return PushPlain(L, mostDerived, std::move(owner), dyn);
+    }
+    PushPlain(L, ptr, std::move(owner), cls);
+}
+
 }  // namespace detail
 
 const ClassInfo* ListClass() {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -90,6 +91,10 @@ inline lua_Integer HandleKey(engine::ObjectId id) {
 // Push the one userdata of an object (made and cached on first push).
 void PushHandle(lua_State* L, engine::Object* obj, const ClassInfo* staticCls);
 void PushPlain(lua_State* L, void* ptr, std::shared_ptr<void> owner, const ClassInfo* cls);
+// A polymorphic object reaches scripts as its registered most-derived class when there is one
+// (an asset loaded as "any type" arrives as a texture or a text asset).
+void PushPlainDynamic(lua_State* L, void* ptr, void* mostDerived, const std::type_info& dynType,
+                      std::shared_ptr<void> owner, const ClassInfo* cls);
 
 const char* TypeNameAt(lua_State* L, int index);
 
@@ -466,8 +471,14 @@ struct Traits<std::shared_ptr<T>> {
             return;
         }
         void* raw = const_cast<std::remove_cv_t<T>*>(p.get());
-        detail::PushPlain(L, raw, std::const_pointer_cast<std::remove_cv_t<T>>(p),
-                          detail::ClassOf<std::remove_cv_t<T>>());
+        if constexpr (std::is_polymorphic_v<T>) {
+            detail::PushPlainDynamic(L, raw, const_cast<void*>(dynamic_cast<const void*>(p.get())),
+                                     typeid(*p), std::const_pointer_cast<std::remove_cv_t<T>>(p),
+                                     detail::ClassOf<std::remove_cv_t<T>>());
+        } else {
+            detail::PushPlain(L, raw, std::const_pointer_cast<std::remove_cv_t<T>>(p),
+                              detail::ClassOf<std::remove_cv_t<T>>());
+        }
     }
     static bool Is(lua_State* L, int i) { return Traits<T*>::Is(L, i); }
     static std::shared_ptr<T> Get(lua_State* L, int i) {

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "app/AESManager.h"
+#include "app/KVPackageManagerEX.h"
 #include "app/PackageFormat.h"
+#include "engine/assets/Bundle.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/render/Texture.h"
+#include "support/AssetFixture.h"
 #include "support/TestSupport.h"
 
 namespace rk {
@@ -193,6 +198,70 @@ TEST(Reelpack, FailuresExitNonZeroAndLeaveTargetsAlone) {
     for (const auto& e : fs::directory_iterator(t.Path())) n += e.is_regular_file();
     EXPECT_EQ(n, 3u);
     EXPECT_TRUE(Reelpack("list --help").out.find("usage: reelpack list") != std::string::npos);
+}
+
+TEST(Reelpack, BundleOpensAtTheFrameworkOffsetAndLoadsEveryAsset) {
+    TempDir t;
+    const fs::path src = t.Path() / "assets";
+    WriteFile(src / "texts" / "paytable.txt", "3 sevens pay 500");
+    WriteFile(src / "raw.dat", std::string("\0\1\2", 3));
+    WriteFile(src / "deps.manifest", R"({"bundles":{"reels":["common"]}})");
+    WriteFile(src / ".hidden", "left out");
+    const auto png = test::GradientPng(5, 4);
+    WriteFile(src / "ui" / "logo.png", std::string(png.begin(), png.end()));
+    const fs::path out = t.Path() / "game.bundle";
+    ToolRun r = Reelpack("bundle " + Q(src) + " " + Q(out));
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("bundle of 4 assets"), std::string::npos) << r.out;
+
+    std::string error;
+    auto b = engine::Bundle::Open(engine::OpenByteSource(out.string(), &error), out.string(),
+                                  KVPackageManagerEX::bundleOffSize, &error);
+    ASSERT_TRUE(b) << error;
+    EXPECT_EQ(b->GetAllAssetNames(),
+              (std::vector<std::string>{"deps.manifest", "raw.dat", "texts/paytable.txt",
+                                        "ui/logo.png"}));
+    auto text = std::dynamic_pointer_cast<engine::TextAsset>(b->LoadAsset("paytable"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "3 sevens pay 500");
+    auto tex = std::dynamic_pointer_cast<engine::Texture>(b->LoadAsset("logo"));
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->width(), 5);
+    EXPECT_TRUE(std::dynamic_pointer_cast<engine::BundleManifest>(b->LoadAsset("deps")));
+    EXPECT_EQ(std::dynamic_pointer_cast<engine::TextAsset>(b->LoadAsset("raw.dat"))->bytes().size(),
+              3u);
+
+    r = Reelpack("list " + Q(out));
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_NE(r.out.find("bundle: 4 assets"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ui/logo.png  image  " + std::to_string(png.size()) + " bytes  5 x 4"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(Reelpack, BundleRefusesWhatWouldNotLoadAndListReportsDamage) {
+    TempDir t;
+    WriteFile(t.Path() / "bad" / "broken.png", "not a png");
+    WriteFile(t.Path() / "case" / "A.txt", "a");
+    WriteFile(t.Path() / "case" / "a.txt", "b");
+    WriteFile(t.Path() / "deps" / "x.manifest", "[1, 2]");
+    for (const char* dir : {"bad", "case", "deps"}) {
+        const fs::path out = t.Path() / (std::string(dir) + ".bundle");
+        ToolRun r = Reelpack("bundle " + Q(t.Path() / dir) + " " + Q(out));
+        EXPECT_EQ(r.rc, 1) << dir << ": " << r.out;
+        EXPECT_FALSE(fs::exists(out)) << dir;
+    }
+    WriteFile(t.Path() / "good" / "a.txt", "some text to damage");
+    const fs::path out = t.Path() / "good.bundle";
+    ASSERT_EQ(Reelpack("bundle " + Q(t.Path() / "good") + " " + Q(out)).rc, 0);
+    std::string raw = ReadFile(out);
+    raw[raw.size() - 3] ^= 0x20;
+    WriteFile(out, raw);
+    ToolRun r = Reelpack("list " + Q(out));
+    EXPECT_EQ(r.rc, 1) << r.out;
+    EXPECT_NE(r.out.find("checksum"), std::string::npos) << r.out;
+    r = Reelpack("list " + Q(out) + " --as bundle");
+    EXPECT_EQ(r.rc, 1) << r.out;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// reelpack: builds and inspects script packages, packed data files and encrypted files with the
+// reelpack: builds and inspects script packages, packed data files, encrypted files and bundle
+// files with the
 // framework's own format and cipher code. Every output is written to a temporary file beside the
 // target and renamed over it, so a failed run never leaves a half-written file.
 #include <fcntl.h>
@@ -20,7 +21,13 @@
 #include <vector>
 
 #include "app/AESManager.h"
+#include "app/KVPackageManagerEX.h"
 #include "app/PackageFormat.h"
+#include "engine/assets/Bundle.h"
+#include "engine/assets/BundleFormat.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/render/Png.h"
+#include "engine/render/Texture.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -47,8 +54,10 @@ const char* kMainHelp =
     "                                    build a packed data file from its entries\n"
     "  encrypt KEYTEXT IN OUT            encrypt a whole file\n"
     "  decrypt KEYTEXT IN OUT            decrypt a whole file\n"
+    "  bundle DIR OUT                    pack the files under DIR into a bundle file\n"
     "  list FILE [--as KIND] [--key TEXT]\n"
-    "                                    show what a script package or packed data file holds\n"
+    "                                    show what a script package, packed data file or bundle\n"
+    "                                    file holds\n"
     "\n"
     "`reelpack COMMAND --help` describes one command. A key text of \"-\" (or a missing --key)\n"
     "is taken from the REELKIT_SCRIPTKEY environment variable.\n";
@@ -94,13 +103,26 @@ const std::map<std::string, const char*> kHelp = {
      "\n"
      "Decrypts the whole file IN with the key text (\"-\": from REELKIT_SCRIPTKEY) into OUT.\n"
      "A wrong key or damaged data is an error and writes nothing.\n"},
-    {"list",
-     "usage: reelpack list FILE [--as scripts|data|data-with-version] [--key TEXT]\n"
+    {"bundle",
+     "usage: reelpack bundle DIR OUT\n"
      "\n"
-     "Shows the entries of a script package or packed data file with their sizes. The kind is\n"
-     "detected (the one whose layout covers the file exactly) unless --as names it. With --key\n"
-     "(or REELKIT_SCRIPTKEY set), script entries are also decrypted and their plain sizes "
-     "shown.\n"},
+     "Packs every file below DIR (hidden files and folders left out) into the bundle file OUT,\n"
+     "after the 17-byte prefix the asset loader skips (docs/bundle-format.md). Each asset is\n"
+     "named by its path relative to DIR with \"/\" between folders, in name order. By extension:\n"
+     "  .png                      image (must decode), loads as a texture\n"
+     "  .manifest                 dependency manifest (JSON {\"bundles\": {NAME: [DEP, ...]}})\n"
+     "  .txt .json .xml .csv .lua .md .yaml .yml .html\n"
+     "                            text, loads as a text asset\n"
+     "  anything else             raw bytes, loads as a text asset\n"
+     "Two names that differ only in case are an error.\n"},
+    {"list",
+     "usage: reelpack list FILE [--as scripts|data|data-with-version|bundle] [--key TEXT]\n"
+     "\n"
+     "Shows the entries of a script package, packed data file or bundle file with their sizes.\n"
+     "The kind is detected (a bundle by its data after the 17-byte prefix, the others by the\n"
+     "layout that covers the file exactly) unless --as names it. Every bundle asset is loaded\n"
+     "to check it. With --key (or REELKIT_SCRIPTKEY set), script entries are also decrypted and\n"
+     "their plain sizes shown.\n"},
 };
 
 bool IsHelp(const std::string& a) {
@@ -402,16 +424,112 @@ void PrintData(const rk::PackedLayout& l) {
     if (l.end < l.totalLength) std::cout << "  (" << l.totalLength - l.end << " trailing bytes)\n";
 }
 
+// The prefix reelpack writes in front of the bundle data: its bytes are never read back.
+constexpr char kBundlePrefix[] = "reelkit bundle 1\n";
+static_assert(sizeof kBundlePrefix - 1 == rk::KVPackageManagerEX::bundleOffSize);
+
+rk::engine::bundle::AssetType TypeFor(const fs::path& p) {
+    std::string ext = rk::engine::bundle::FoldName(p.extension().string());
+    using T = rk::engine::bundle::AssetType;
+    if (ext == ".png") return T::Image;
+    if (ext == ".manifest") return T::Manifest;
+    for (const char* t : {".txt", ".json", ".xml", ".csv", ".lua", ".md", ".yaml", ".yml", ".html"})
+        if (ext == t) return T::Text;
+    return T::Bytes;
+}
+
+bool Hidden(const fs::path& relative) {
+    for (const auto& part : relative)
+        if (!part.empty() && part.string()[0] == '.') return true;
+    return false;
+}
+
+int CmdBundle(const std::vector<std::string>& argv) {
+    Args a = Parse(argv, {}, {});
+    ExpectPositional(a, 2, "DIR OUT");
+    const fs::path dir = a.positional[0], out = a.positional[1];
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw Failure{"not a folder: " + dir.string()};
+    std::map<std::string, fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        fs::path rel = fs::relative(it->path(), dir);
+        if (Hidden(rel)) continue;
+        files.emplace(rel.generic_string(), it->path());
+    }
+    if (ec) throw Failure{"cannot list " + dir.string() + ": " + ec.message()};
+    std::vector<rk::engine::bundle::Input> inputs;
+    std::map<std::string, std::string> folded;
+    for (const auto& [name, path] : files) {
+        auto [pos, fresh] = folded.emplace(rk::engine::bundle::FoldName(name), name);
+        if (!fresh) throw Failure{"two files differ only in case: " + pos->second + " and " + name};
+        rk::engine::bundle::Input in{name, TypeFor(path), ReadFile(path)};
+        // Refuse at packing what would fail at loading.
+        std::string why;
+        if (!rk::engine::DecodeAsset(name, in.type, in.bytes, &why))
+            throw Failure{path.string() + ": " + why};
+        inputs.push_back(std::move(in));
+    }
+    Bytes prefix(kBundlePrefix, kBundlePrefix + sizeof kBundlePrefix - 1);
+    try {
+        WriteAtomically(out, rk::engine::bundle::Write(inputs, prefix));
+    } catch (const std::invalid_argument& e) {
+        throw Failure{e.what()};
+    }
+    std::cout << "reelpack: " << out.string() << ": bundle of " << inputs.size() << " assets\n";
+    return 0;
+}
+
+// Whether the bundle magic sits right after the prefix.
+bool LooksLikeBundle(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char buf[4] = {};
+    in.seekg(rk::KVPackageManagerEX::bundleOffSize);
+    return in.read(buf, 4) && std::memcmp(buf, rk::engine::bundle::kMagic, 4) == 0;
+}
+
+int ListBundle(const std::string& file) {
+    std::string error;
+    auto source = rk::engine::OpenByteSource(file, &error);
+    std::shared_ptr<rk::engine::Bundle> b;
+    if (source)
+        b = rk::engine::Bundle::Open(std::move(source), file, rk::KVPackageManagerEX::bundleOffSize,
+                                     &error);
+    if (!b) throw Failure{file + ": " + error};
+    auto names = b->GetAllAssetNames();
+    std::cout << "bundle: " << names.size() << " assets\n";
+    int damaged = 0;
+    for (const auto& name : names) {
+        const auto* e = b->Find(name);
+        std::cout << "  " << Printable(name) << "  " << rk::engine::bundle::TypeName(e->type)
+                  << "  " << e->size << " bytes";
+        auto asset = b->LoadAsset(name, &error);
+        if (!asset) {
+            ++damaged;
+            std::cout << "  (" << error << ")";
+        } else if (auto* tex = dynamic_cast<rk::engine::Texture*>(asset.get())) {
+            std::cout << "  " << tex->width() << " x " << tex->height();
+        }
+        std::cout << "\n";
+    }
+    if (damaged)
+        throw Failure{file + ": " + std::to_string(damaged) + " asset(s) cannot be loaded"};
+    return 0;
+}
+
 int CmdList(const std::vector<std::string>& argv) {
     Args a = Parse(argv, {"--as", "--key"}, {});
     ExpectPositional(a, 1, "FILE");
+    const std::optional<std::string> as = a.One("--as");
+    if (as == "bundle" || (!as && LooksLikeBundle(a.positional[0])))
+        return ListBundle(a.positional[0]);
     const Bytes data = ReadFile(a.positional[0]);
     std::optional<std::string> key = a.One("--key");
     if (key && *key == "-") key = KeyFrom(key);
     if (!key && std::getenv(kKeyEnv) && *std::getenv(kKeyEnv)) key = std::getenv(kKeyEnv);
-    const std::optional<std::string> as = a.One("--as");
     if (as && *as != "scripts" && *as != "data" && *as != "data-with-version")
-        throw Usage{"--as takes scripts, data or data-with-version, got " + *as};
+        throw Usage{"--as takes scripts, data, data-with-version or bundle, got " + *as};
 
     const auto scripts = rk::ReadScriptPackage(data);
     const auto plain = rk::ReadPackedData(data, rk::PackedVariant::Plain);
@@ -462,6 +580,7 @@ int main(int argc, char** argv) {
         if (cmd == "data") return CmdData(args);
         if (cmd == "encrypt") return CmdCipher(args, true);
         if (cmd == "decrypt") return CmdCipher(args, false);
+        if (cmd == "bundle") return CmdBundle(args);
         return CmdList(args);
     } catch (const Usage& u) {
         std::cerr << "reelpack " << cmd << ": " << u.message << "\n(see reelpack " << cmd

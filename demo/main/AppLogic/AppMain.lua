@@ -1,5 +1,6 @@
--- The main package: the game. Plays a few spins half a second apart on stepped routines, keeps
--- the coins in stored settings and quits.
+-- The main package: the game. Loads its paytable and logo from the bundle that reelpack built,
+-- plays a few spins half a second apart on stepped routines, keeps the coins in stored settings
+-- and quits.
 local Machine = require("AppLogic.Machine")
 
 AppMain = {}
@@ -7,12 +8,18 @@ AppMain = {}
 local spins = 5
 local bet = 5
 
-function AppMain.Start()
-    print(string.format("demo: game started on %dx%d", Screen.width, Screen.height))
-    local machine = Machine.new(20261223)
+-- "Seven 50" lines: symbol and payout per bet unit.
+local function parsePaytable(text)
+    local payouts = {}
+    for symbol, pay in text:gmatch("(%a+)%s+(%d+)") do payouts[symbol] = tonumber(pay) end
+    return payouts
+end
+
+local function play(payouts)
+    local machine = Machine.new(20261223, payouts)
     local coins = Prefs.GetInt("demo.coins", 100)
     local spin = 0
-    local function play()
+    local function spinOnce()
         spin = spin + 1
         coins = coins - bet
         local line, win = machine:spin(bet)
@@ -20,7 +27,7 @@ function AppMain.Start()
         print(string.format("demo: spin %d: %-7s %-7s %-7s  win %3d  coins %d", spin, line[1],
             line[2], line[3], win, coins))
         if spin < spins then
-            CoroutineHelper.Instance:StartWaitForSecond(play, 0.5)
+            CoroutineHelper.Instance:StartWaitForSecond(spinOnce, 0.5)
             return
         end
         Prefs.SetInt("demo.coins", coins)
@@ -28,7 +35,32 @@ function AppMain.Start()
         print("demo: coins kept in " .. Host.writableDataPath .. "/prefs.json for the next run")
         Host.Quit(0)
     end
-    CoroutineHelper.Instance:StartWaitForSecond(play, 0.5)
+    CoroutineHelper.Instance:StartWaitForSecond(spinOnce, 0.5)
+end
+
+function AppMain.Start()
+    print(string.format("demo: game started on %dx%d", Screen.width, Screen.height))
+    local loader = AssetLoadController.Instance
+    local path = Host.packageDataPath .. "/bundles/game.bundle"
+    loader:OnABAssetCallBackAction(function(assetPath, asset)
+        if assetPath == "ui/logo" then
+            print(string.format("demo: logo %s is %dx%d", asset.name, asset.width, asset.height))
+            return
+        end
+        print("demo: paytable from the bundle: " .. asset.text:gsub("\n", ", "))
+        play(parsePaytable(asset.text))
+    end)
+    loader:LoadAssetBundleAsyncWithCallBack(path, function(bundlePath, bundle)
+        if not bundle then
+            print("demo: no bundle at " .. bundlePath .. ", playing with the built-in paytable")
+            play(nil)
+            return
+        end
+        print(string.format("demo: bundle %s opened with %d assets", bundle.name,
+            bundle:GetAllAssetNames().Count))
+        loader:LoadAssetAsync(bundle, "ui/logo.png", "ui/logo")
+        loader:LoadAssetAsync(bundle, "paytable", "texts/paytable")
+    end)
 end
 
 function AppMain.OnApplicationQuit()

@@ -4,10 +4,12 @@ local Machine = {}
 Machine.__index = Machine
 
 local symbols = { "Cherry", "Bell", "Bar", "Seven", "Lemon" }
-local payouts = { Cherry = 2, Bell = 5, Bar = 10, Seven = 50, Lemon = 1 }
+local builtinPayouts = { Cherry = 2, Bell = 5, Bar = 10, Seven = 50, Lemon = 1 }
 
-function Machine.new(seed)
-    local self = setmetatable({ seed = seed, reels = {} }, Machine)
+-- payouts: symbol -> pay per bet unit (the built-in table when nil).
+function Machine.new(seed, payouts)
+    local self = setmetatable({ seed = seed, reels = {}, payouts = payouts or builtinPayouts },
+        Machine)
     self.root = SceneObject("SlotMachine")
     for i = 1, 3 do
         local reel = SceneObject("Reel" .. i)
@@ -32,7 +34,7 @@ function Machine:spin(bet)
     end
     local win = 0
     if line[1] == line[2] and line[2] == line[3] then
-        win = bet * payouts[line[1]]
+        win = bet * (self.payouts[line[1]] or 0)
     elseif line[1] == line[2] or line[2] == line[3] then
         win = bet
     end

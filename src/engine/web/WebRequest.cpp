@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <stdexcept>
 
+#include "engine/render/Png.h"
+
 namespace rk::engine {
 
 namespace {
@@ -56,6 +58,28 @@ std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
 
 std::unique_ptr<WebRequest> WebRequest::Head(std::string url) {
     return std::make_unique<WebRequest>("HEAD", std::move(url));
+}
+
+std::unique_ptr<WebRequest> WebRequest::GetTexture(std::string url) {
+    auto r = std::make_unique<WebRequest>("GET", std::move(url));
+    r->m_texture = true;
+    return r;
+}
+
+std::shared_ptr<Texture> WebRequest::texture() {
+    if (m_decoded) return m_decoded;
+    if (!m_texture) throw std::runtime_error("not a texture request: " + m_info.url);
+    if (!isDone()) throw std::runtime_error("texture request not done: " + m_info.url);
+    if (m_result != WebRequestResult::Success)
+        throw std::runtime_error("texture request failed: " + m_info.url + ": " + m_error);
+    std::string why;
+    auto tex = m_hasBody ? DecodePng(m_body, &why) : std::nullopt;
+    if (!tex)
+        throw std::runtime_error("texture request " + m_info.url + ": " +
+                                 (m_hasBody ? why : std::string("no body")));
+    tex->SetName(m_info.url);
+    m_decoded = std::make_shared<Texture>(std::move(*tex));
+    return m_decoded;
 }
 
 WebRequest::WebRequest(std::string method, std::string url) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/web/DownloadHandlerScript.h"
+#include "engine/render/Texture.h"
 #include "engine/web/Transport.h"
 
 namespace rk::engine {
@@ -22,6 +23,8 @@ class WebRequest final : private web::ResponseSink {
 public:
     static std::unique_ptr<WebRequest> Get(std::string url);
     static std::unique_ptr<WebRequest> Head(std::string url);
+    // A GET whose body is a PNG image, read with texture() once done.
+    static std::unique_ptr<WebRequest> GetTexture(std::string url);
     WebRequest(std::string method, std::string url);
     ~WebRequest() override;
     WebRequest(const WebRequest&) = delete;
@@ -55,6 +58,11 @@ public:
     const std::vector<uint8_t>* body() const { return m_hasBody ? &m_body : nullptr; }
     // Moves the body out (none when there is no body object); body() is null afterwards.
     std::optional<std::vector<uint8_t>> TakeBody();
+    bool isTextureRequest() const { return m_texture; }
+    // The body of a texture request decoded into a texture named after the location (decoded
+    // on the first call, then the same object). Throws std::runtime_error when the request is
+    // not a texture request, not done, failed, or its body is not a PNG image.
+    std::shared_ptr<Texture> texture();
 
     // Main thread: hands what arrived to the download handler, and finishes the request once the
     // backend has finished and everything was handed over. The engine runs PumpAll at the start
@@ -105,6 +113,8 @@ private:
     std::string m_backendError;
     bool m_codeDelivered = false;       // main thread
     std::atomic<bool> m_listed{false};  // written on the main thread
+    bool m_texture = false;
+    std::shared_ptr<Texture> m_decoded;
 };
 
 }  // namespace rk::engine

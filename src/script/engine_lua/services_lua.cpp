@@ -121,6 +121,7 @@ void RegisterEngineSurface(Registry& reg) {
     RegisterEngineServices(reg);
     RegisterEngineSdk(reg);
     RegisterEngineAudio(reg);
+    RegisterEngineAssets(reg);
 }
 
 }  // namespace rk::script

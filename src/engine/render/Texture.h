@@ -1,0 +1,45 @@
+#pragma once
+// RGBA8 textures: width x height pixels, 4 bytes each, rows top to bottom. Plain values shared
+// through std::shared_ptr by whoever holds them (asset storage, widgets, scripts). A texture
+// loaded from a bundle is an asset of it (see engine/assets/Asset.h). Main thread only.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/assets/Asset.h"
+
+namespace rk::engine {
+
+class Texture : public Asset {
+public:
+    Texture() = default;
+    // A transparent black texture; a negative size counts as 0.
+    Texture(int width, int height, std::string name = {});
+    // Takes `rgba` as the pixels; throws std::invalid_argument when its size is not w*h*4.
+    Texture(int width, int height, std::vector<uint8_t> rgba, std::string name = {});
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    std::span<uint8_t> Pixels() { return m_pixels; }
+    std::span<const uint8_t> Pixels() const { return m_pixels; }
+    // RGBA of one pixel (0 for a point outside the texture); SetPixel ignores such a point.
+    uint32_t GetPixel(int x, int y) const;
+    void SetPixel(int x, int y, uint32_t rgba);
+
+    // Writes the texture as a PNG file (created or replaced); false with `error` set on failure.
+    bool SaveAsPng(const std::string& path, std::string* error = nullptr) const;
+    // The encoded PNG bytes.
+    std::vector<uint8_t> EncodeToPng() const;
+
+    size_t ByteSize() const override { return m_pixels.size(); }
+    // Drops the pixels (the asset was unloaded with its bundle): the texture reads as 0 x 0.
+    void Release() override;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint8_t> m_pixels;
+};
+
+}  // namespace rk::engine

@@ -1,0 +1,113 @@
+// PNG encode / decode and textures saved as PNG.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "engine/render/Png.h"
+#include "engine/render/Texture.h"
+#include "support/AssetFixture.h"
+#include "support/TestSupport.h"
+
+namespace rk::engine {
+namespace {
+
+using rk::test::GradientPng;
+
+// A PNG written chunk by chunk, independently of libpng's writer.
+std::vector<uint8_t> HandPng(int w, int h, uint8_t colorType, const std::vector<uint8_t>& rows,
+                             const std::vector<uint8_t>& palette = {}) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto be32 = [&](uint32_t v) {
+        for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        be32(uint32_t(data.size()));
+        size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), data.begin(), data.end());
+        be32(uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+    };
+    std::vector<uint8_t> ihdr;
+    for (uint32_t v : {uint32_t(w), uint32_t(h)})
+        for (int i = 3; i >= 0; --i) ihdr.push_back(uint8_t(v >> (8 * i)));
+    ihdr.insert(ihdr.end(), {8, colorType, 0, 0, 0});
+    chunk("IHDR", ihdr);
+    if (!palette.empty()) chunk("PLTE", palette);
+    uLongf size = compressBound(uLong(rows.size()));
+    std::vector<uint8_t> z(size);
+    compress(z.data(), &size, rows.data(), uLong(rows.size()));
+    z.resize(size);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return out;
+}
+
+TEST(Png, EncodeThenDecodeGivesThePixelsBack) {
+    auto png = GradientPng(5, 3);
+    auto tex = DecodePng(png);
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->width(), 5);
+    EXPECT_EQ(tex->height(), 3);
+    EXPECT_EQ(tex->GetPixel(0, 0), 0x000000ffu);
+    EXPECT_EQ(tex->GetPixel(4, 2), 0x040206ffu);
+    EXPECT_EQ(tex->GetPixel(5, 0), 0u);  // outside
+}
+
+TEST(Png, GreyAndPaletteImagesDecodeToRgba) {
+    // Grey 2 x 1: one filter byte per row, then the samples.
+    auto grey = DecodePng(HandPng(2, 1, 0, {0, 0x10, 0xf0}));
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->GetPixel(0, 0), 0x101010ffu);
+    EXPECT_EQ(grey->GetPixel(1, 0), 0xf0f0f0ffu);
+    auto pal = DecodePng(HandPng(2, 1, 3, {0, 1, 0}, {255, 0, 0, 0, 0, 255}));
+    ASSERT_TRUE(pal);
+    EXPECT_EQ(pal->GetPixel(0, 0), 0x0000ffffu);
+    EXPECT_EQ(pal->GetPixel(1, 0), 0xff0000ffu);
+}
+
+TEST(Png, UndecodableBytesGiveNoneWithAReason) {
+    auto good = GradientPng(8, 8);
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
+        {"empty", {}},
+        {"not a png", rk::test::Bytes("GIF89a not a png at all")},
+        {"signature only", {good.begin(), good.begin() + 8}},
+        {"truncated", {good.begin(), good.begin() + long(good.size() / 2)}},
+    };
+    auto damaged = good;
+    damaged[40] ^= 0xff;  // inside the image data: checksum or inflate failure
+    cases.push_back({"damaged", damaged});
+    // A header claiming 100000 x 100000 pixels is refused before any allocation.
+    cases.push_back({"huge", HandPng(100000, 100000, 6, {0})});
+    for (const auto& [what, bytes] : cases) {
+        std::string error;
+        EXPECT_FALSE(DecodePng(bytes, &error)) << what;
+        EXPECT_FALSE(error.empty()) << what;
+    }
+}
+
+TEST(Png, EncodeRefusesPixelsThatDoNotMatchTheSize) {
+    std::vector<uint8_t> rgba(4 * 4 * 4 - 1);
+    EXPECT_THROW(EncodePng(4, 4, rgba), std::invalid_argument);
+    EXPECT_THROW(EncodePng(0, 4, {}), std::invalid_argument);
+}
+
+TEST(Texture, SaveAsPngWritesAFileThatDecodesToTheSameTexture) {
+    rk::test::TempDir dir;
+    Texture tex(3, 2, "t");
+    tex.SetPixel(2, 1, 0x11223344u);
+    std::string path = (dir.Path() / "t.png").string();
+    ASSERT_TRUE(tex.SaveAsPng(path));
+    auto file = rk::test::ReadFile(path);
+    auto back = DecodePng(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetPixel(2, 1), 0x11223344u);
+    EXPECT_TRUE(std::equal(back->Pixels().begin(), back->Pixels().end(), tex.Pixels().begin()));
+
+    std::string error;
+    EXPECT_FALSE(tex.SaveAsPng((dir.Path() / "missing" / "t.png").string(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(Texture().SaveAsPng(path));  // an empty texture has nothing to write
+}
+
+}  // namespace
+}  // namespace rk::engine
