@@ -5,6 +5,8 @@ dir=${1:-build-fuzz}
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
+# Undefined behaviour fails the run instead of scrolling past in the log.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 for f in "$dir"/fuzz/*_fuzz; do
     [[ -x "$f" ]] || continue
     name=$(basename "$f")
