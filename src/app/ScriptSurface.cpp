@@ -25,6 +25,8 @@ script::Registry& ScriptRegistry() {
         RegisterFileManager(r);
         RegisterFileUtils(r);
         RegisterMathUtil(r);
+        RegisterNativeCenter(r);
+        RegisterDevice(r);
         return r;
     }();
     return reg;

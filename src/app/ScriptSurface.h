@@ -36,5 +36,7 @@ void RegisterCommonUtils(script::Registry& reg);
 void RegisterFileManager(script::Registry& reg);
 void RegisterFileUtils(script::Registry& reg);
 void RegisterMathUtil(script::Registry& reg);
+void RegisterNativeCenter(script::Registry& reg);
+void RegisterDevice(script::Registry& reg);
 
 }  // namespace rk
