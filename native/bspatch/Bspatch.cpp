@@ -65,6 +65,25 @@ public:
         return true;
     }
 
+    // The block must end here, cleanly: its checksum is verified at the stream's end, and data
+    // left over means the patch does not describe this output.
+    bool Finish() {
+        if (!m_ok) return false;
+        while (!m_ended) {
+            uint8_t extra;
+            m_stream.next_out = reinterpret_cast<char*>(&extra);
+            m_stream.avail_out = 1;
+            const int rc = BZ2_bzDecompress(&m_stream);
+            if (m_stream.avail_out == 0) return false;
+            if (rc == BZ_STREAM_END) {
+                m_ended = true;
+            } else if (rc != BZ_OK || m_stream.avail_in == 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
 private:
     bz_stream m_stream;
     bool m_ok = false;
@@ -93,9 +112,10 @@ bool WriteFile(const char* path, const std::vector<uint8_t>& data) {
 
 }  // namespace
 
-PatchResult ApplyPatch(std::span<const uint8_t> oldData, std::span<const uint8_t> patch,
-                       std::vector<uint8_t>& out, int64_t maxNewSize) {
-    out.clear();
+namespace {
+
+PatchResult ApplyInto(std::span<const uint8_t> oldData, std::span<const uint8_t> patch,
+                      std::vector<uint8_t>& out, int64_t maxNewSize) {
     if (patch.size() < kHeaderSize || std::memcmp(patch.data(), kMagic, sizeof(kMagic)) != 0)
         return PatchResult::Corrupt;
     const int64_t ctrlLen = ReadOff(patch.data() + 8);
@@ -160,10 +180,23 @@ PatchResult ApplyPatch(std::span<const uint8_t> oldData, std::span<const uint8_t
             oldPos += seek;
         }
     } catch (const std::bad_alloc&) {
-        out.clear();
         return PatchResult::TooLarge;
     }
+    if (!ctrl.Finish() || !diff.Finish() || !extra.Finish()) return PatchResult::Corrupt;
     return PatchResult::Ok;
+}
+
+}  // namespace
+
+PatchResult ApplyPatch(std::span<const uint8_t> oldData, std::span<const uint8_t> patch,
+                       std::vector<uint8_t>& out, int64_t maxNewSize) {
+    out.clear();
+    const PatchResult r = ApplyInto(oldData, patch, out, maxNewSize);
+    if (r != PatchResult::Ok) {
+        out.clear();
+        out.shrink_to_fit();
+    }
+    return r;
 }
 
 int RunBspatch(int argc, const char* const* argv) {
