@@ -71,8 +71,8 @@ TEST_F(PatchTest, PatchesFromBsdiffRebuildTheNewFileByteForByte) {
     Bytes big = Noise(48 * 1024, 1);
     Bytes edited = big;
     for (size_t i = 1000; i < edited.size(); i += 4099) edited[i] ^= 0x5a;  // scattered edits
-    edited.insert(edited.begin() + 20000, 3000, 7);                       // an insertion
-    edited.erase(edited.begin() + 30000, edited.begin() + 31000);         // a deletion
+    edited.insert(edited.begin() + 20000, 3000, 7);                         // an insertion
+    edited.erase(edited.begin() + 30000, edited.begin() + 31000);           // a deletion
     Bytes grown = big;
     Bytes tail = Noise(5000, 2);
     grown.insert(grown.end(), tail.begin(), tail.end());
@@ -108,15 +108,13 @@ TEST_F(PatchTest, TheOutputFolderIsMadeAndAnOldOutputReplaced) {
     newData[5000] = 99;
     const fs::path patch = MakePatch(oldData, newData, "a");
     const fs::path deep = dir.Path() / "x" / "y" / "out.bin";
-    EXPECT_EQ(NativeCenter::PatchFile((dir.Path() / "a.old").string(), patch.string(),
-                                      deep.string()),
-              0);
+    EXPECT_EQ(
+        NativeCenter::PatchFile((dir.Path() / "a.old").string(), patch.string(), deep.string()), 0);
     EXPECT_EQ(ReadBytes(deep), newData);
 
     WriteFile(deep, std::string(50000, 'z'));  // a longer stale output
-    EXPECT_EQ(NativeCenter::PatchFile((dir.Path() / "a.old").string(), patch.string(),
-                                      deep.string()),
-              0);
+    EXPECT_EQ(
+        NativeCenter::PatchFile((dir.Path() / "a.old").string(), patch.string(), deep.string()), 0);
     EXPECT_EQ(ReadBytes(deep), newData);
 }
 
@@ -138,9 +136,9 @@ TEST_F(PatchTest, MissingInputsGiveANonZeroResultAndNoOutput) {
     const Bytes oldData = Noise(2000, 10);
     const fs::path patch = MakePatch(oldData, Noise(2000, 11), "m");
     const fs::path out = dir.Path() / "m.out";
-    EXPECT_NE(NativeCenter::PatchFile((dir.Path() / "none.old").string(), patch.string(),
-                                      out.string()),
-              0);
+    EXPECT_NE(
+        NativeCenter::PatchFile((dir.Path() / "none.old").string(), patch.string(), out.string()),
+        0);
     EXPECT_NE(NativeCenter::PatchFile((dir.Path() / "m.old").string(),
                                       (dir.Path() / "none.patch").string(), out.string()),
               0);
@@ -197,9 +195,8 @@ TEST_F(PatchTest, DamagedPatchesAreRefused) {
         const fs::path p = dir.Path() / "bad.patch";
         const fs::path out = dir.Path() / "bad.out";
         WriteBytes(p, c.bytes);
-        EXPECT_NE(NativeCenter::PatchFile((dir.Path() / "d.old").string(), p.string(),
-                                          out.string()),
-                  0);
+        EXPECT_NE(
+            NativeCenter::PatchFile((dir.Path() / "d.old").string(), p.string(), out.string()), 0);
         EXPECT_FALSE(fs::exists(out));
     }
 }
