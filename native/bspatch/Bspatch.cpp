@@ -31,12 +31,14 @@ class BlockReader {
 public:
     BlockReader(const uint8_t* data, size_t size) {
         std::memset(&m_stream, 0, sizeof(m_stream));
-        m_ok = BZ2_bzDecompressInit(&m_stream, 0, 0) == BZ_OK;
+        m_inited = BZ2_bzDecompressInit(&m_stream, 0, 0) == BZ_OK;
+        m_ok = m_inited;
         m_stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(data));
         m_stream.avail_in = static_cast<unsigned>(size);
     }
+    // Ended even after a failure: the decoder's buffers are held until then.
     ~BlockReader() {
-        if (m_ok) BZ2_bzDecompressEnd(&m_stream);
+        if (m_inited) BZ2_bzDecompressEnd(&m_stream);
     }
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
@@ -86,6 +88,7 @@ public:
 
 private:
     bz_stream m_stream;
+    bool m_inited = false;
     bool m_ok = false;
     bool m_ended = false;
 };

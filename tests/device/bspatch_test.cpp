@@ -237,6 +237,20 @@ TEST(PatchApplier, RandomDamageNeverOverrunsTheClaimedSize) {
     }
 }
 
+// Regression: a bzip2 block that failed to decode kept its decoder's buffers (a leak the
+// sanitizer build reports). The input is the fuzzer's: two length bytes, the old file, the patch.
+TEST(PatchApplier, ADamagedBlockFreesItsDecoder) {
+    const Bytes input =
+        ReadBytes(fs::path(RK_TEST_SOURCE_DIR) / "../fuzz/seeds/bspatch/damaged-block-leak");
+    ASSERT_GT(input.size(), 2u + 11u + 32u);
+    const size_t oldLen = input[0] | (size_t(input[1]) << 8);
+    const std::span<const uint8_t> all(input);
+    Bytes out;
+    EXPECT_EQ(native::ApplyPatch(all.subspan(2, oldLen), all.subspan(2 + oldLen), out),
+              native::PatchResult::Corrupt);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(PatchApplier, ASizeLimitRefusesBeforeAnyWork) {
     Bytes header = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
     header.resize(32, 0);
