@@ -157,9 +157,16 @@ PatchResult ApplyInto(std::span<const uint8_t> oldData, std::span<const uint8_t>
                 const size_t at = out.size();
                 out.resize(at + n);
                 if (!diff.Read(out.data() + at, n)) return PatchResult::Corrupt;
-                for (size_t i = 0; i < n; ++i) {
-                    const int64_t o = oldPos + done + static_cast<int64_t>(i);
-                    if (o >= 0 && o < oldSize) out[at + i] += oldData[static_cast<size_t>(o)];
+                // Only the part of this chunk that lies over the old file gets its bytes added:
+                // chunk indices [first, last) map to old offsets inside [0, oldSize).
+                const int64_t start = oldPos + done;
+                const int64_t first = std::clamp<int64_t>(-start, 0, static_cast<int64_t>(n));
+                const int64_t last =
+                    std::clamp<int64_t>(oldSize - start, first, static_cast<int64_t>(n));
+                if (first < last) {
+                    uint8_t* dst = out.data() + at;
+                    const uint8_t* src = oldData.data() + (start + first);
+                    for (int64_t i = first; i < last; ++i) dst[i] += src[i - first];
                 }
                 done += static_cast<int64_t>(n);
             }
