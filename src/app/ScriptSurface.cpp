@@ -29,6 +29,8 @@ script::Registry& ScriptRegistry() {
         RegisterDownloads(r);
         RegisterHttpHelper(r);
         RegisterAssetLoader(r);
+        RegisterNativeCenter(r);
+        RegisterDevice(r);
         return r;
     }();
     return reg;

@@ -58,6 +58,8 @@ protected:
     virtual void Update() {}
     virtual void LateUpdate() {}
     virtual void FixedUpdate() {}
+    // The immediate-mode GUI pass (frame step 9): draw through Engine::Current().GetGui().
+    virtual void OnGUI() {}
     virtual void OnApplicationPause(bool paused) {}
     virtual void OnApplicationQuit() {}
     virtual void OnDisable() {}

@@ -4,8 +4,10 @@
 #include <stdexcept>
 
 #include "engine/ComponentRegistry.h"
+#include "engine/DeviceInfo.h"
 #include "engine/Log.h"
 #include "engine/assets/AssetStore.h"
+#include "engine/android/AndroidBridge.h"
 #include "engine/sdk/SdkBackend.h"
 #include "engine/web/WebRequest.h"
 
@@ -24,6 +26,8 @@ Engine::Engine(Options options)
     if (g_engine) throw std::logic_error("Engine: only one instance may exist at a time");
     g_engine = this;
     SetCurrentPaths(m_options.paths);
+    DeviceInfo::Reset();
+    android::ResetClasses();
     RegisterEngineComponentType<Transform>("Transform");
     RegisterEngineComponentType<RectTransform>("RectTransform");
 }
@@ -131,8 +135,11 @@ void Engine::Frame() {
         m_renderRequested = false;
         RunHooks(FramePhase::Render);
     }
-    // 9
+    // 9: components draw first, then the hooks (which may read or add to what they drew)
+    m_gui.BeginPass();
+    RunFrameCalls<&Component::OnGUI>("OnGUI");
     RunHooks(FramePhase::ImmediateGui);
+    m_gui.EndPass();
     // 10
     m_routines.ResumeEndOfFrame();
     FlushDestroyed();
@@ -331,6 +338,7 @@ void Engine::Shutdown() {
     m_hooks.clear();
     m_input.Reset();
     m_debugDraw.Clear();
+    m_gui.Clear();
 }
 
 }  // namespace rk::engine

@@ -20,6 +20,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Screen.h"
 #include "engine/UiSettings.h"
+#include "engine/gui/ImmediateGui.h"
 
 namespace rk::engine {
 
@@ -64,6 +65,8 @@ public:
     UiSettings& GetUiSettings() { return m_uiSettings; }
     RoutineScheduler& Routines() { return m_routines; }
     DebugDraw& GetDebugDraw() { return m_debugDraw; }
+    // What this frame's GUI pass drew (kept until the next pass begins).
+    ImmediateGui& GetGui() { return m_gui; }
 
     // Returns a token for RemoveFrameHook. Safe to add or remove from inside a hook.
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
@@ -145,6 +148,7 @@ private:
     UiSettings m_uiSettings;
     RoutineScheduler m_routines;
     DebugDraw m_debugDraw;
+    ImmediateGui m_gui;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
     // What was destroyed now is unreachable at once (its handles are dead) but its memory goes

@@ -117,9 +117,10 @@ TEST_F(StartupTest, ManagersAreAddedInTheFixedOrder) {
 TEST_F(StartupTest, TheWholeOrderFromCreationToTheGame) {
     Boot();
     Frames(1);  // start: managers, SDK, splash asked for; the answer comes next frame
+    DeviceLevelManager::Instance().deviceLevel = 0;
     Frames(1);  // splash result: first package, first script; the login routine waits a frame
-    EXPECT_EQ(DeviceLevelManager::Instance().InitCalls() > 0, true);
-    Frames(1);  // login view
+    EXPECT_EQ(DeviceLevelManager::Instance().GetDeviceLevel(), 3);  // graded (a desktop is 3)
+    Frames(1);                                                      // login view
     Run("AppLaunch.Instance:StartGame()");
     Frames(1);
     auto lines = LinesStartingWith({"xxx ", "script: "});
@@ -288,11 +289,11 @@ TEST_F(StartupTest, ASplashResultAfterAppLaunchIsDestroyedRunsNoContinuation) {
     AppLaunch* app = Boot();
     engine::SceneObject* rootObject = app->sceneObject();
     Frames(1);  // splash asked for; the answer is three frames away
-    int grades = DeviceLevelManager::Instance().InitCalls();
+    DeviceLevelManager::Instance().deviceLevel = 0;  // so a later grading would show
     engine::DestroyImmediate(app);  // the start-up component alone; the splash stays
     ASSERT_NE(rootObject->GetComponent("SplashManager"), nullptr);
     Frames(5);
-    EXPECT_EQ(DeviceLevelManager::Instance().InitCalls(), grades);
+    EXPECT_EQ(DeviceLevelManager::Instance().GetDeviceLevel(), 0);
     EXPECT_FALSE(log.Contains("xxx StartGameCallBack= "));
 }
 
