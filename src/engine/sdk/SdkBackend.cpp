@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/sdk/DesktopSdk.h"
+#include "engine/sdk/SdkEvents.h"
 
 namespace rk::engine {
 
@@ -55,6 +56,18 @@ void Sdk::Send(const std::string& request, const nlohmann::json& args, SdkReply 
     Backend().Request(request, args, std::move(reply));
 }
 
+nlohmann::json Sdk::Query(const std::string& request, const nlohmann::json& args) {
+    return Backend().Query(request, args);
+}
+
+void Sdk::RaiseEvent(const std::string& event, nlohmann::json value, int delayFrames,
+                     double delaySeconds) {
+    SdkAnswer answer;
+    answer.value = std::move(value);
+    Deliver([event](const SdkAnswer& a) { DispatchSdkEvent(event, a.value); }, std::move(answer),
+            delayFrames, delaySeconds);
+}
+
 void Sdk::Deliver(SdkReply reply, SdkAnswer answer, int delayFrames, double delaySeconds) {
     auto& s = State();
     s.pending.push_back({std::move(reply), std::move(answer), FrameNow() + std::max(1, delayFrames),
@@ -94,6 +107,7 @@ void Sdk::Reset() {
     auto& s = State();
     s.pending.clear();
     s.backend.reset();
+    ResetSdkServices();
 }
 
 }  // namespace rk::engine
