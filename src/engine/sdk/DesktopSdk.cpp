@@ -66,8 +66,8 @@ DesktopSdkBackend::Scripted ParseAnswer(const std::string& request, const nlohma
             for (auto& [key, _] : e.items())
                 if (key != "event" && key != "value" && key != "delayFrames" &&
                     key != "delaySeconds")
-                    throw std::runtime_error("'" + request + "': unknown event member \"" +
-                                             key + "\"");
+                    throw std::runtime_error("'" + request + "': unknown event member \"" + key +
+                                             "\"");
             s.events.push_back(std::move(ev));
         }
     }

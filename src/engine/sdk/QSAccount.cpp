@@ -32,8 +32,7 @@ void QSAccount::SetDelegate(QSAccountDelegate* d) {
     if (d) Sdk::Send("QSAccount.SetDelegate", nullptr, nullptr);
 }
 
-void QSAccount::SendLogin(const std::string& request, const nlohmann::json& args,
-                          int accountType) {
+void QSAccount::SendLogin(const std::string& request, const nlohmann::json& args, int accountType) {
     Sdk::Send(request, args, [accountType](const SdkAnswer& a) {
         QSAccount& self = Instance();
         if (a.ok) {
@@ -60,25 +59,24 @@ void QSAccount::CreateNewExpressAccount() {
 }
 
 void QSAccount::BindOrLogin(int accountType) {
-    Sdk::Send("QSAccount.BindOrLogin", {{"accountType", accountType}},
-              [accountType](const SdkAnswer& a) {
-                  QSAccount& self = Instance();
-                  if (!a.ok) {
-                      if (self.m_delegate) self.m_delegate->OnBindOrLoginError(ErrorOf(a));
-                      return;
-                  }
-                  bool isBind = self.m_session.has_value();
-                  nlohmann::json session = DefaultSession(accountType, self.m_session);
-                  if (!a.isDefault) {
-                      isBind = Bool(a.value, "isBind", false);
-                      session = a.value.is_object() && a.value.contains("session")
-                                    ? a.value["session"]
-                                    : a.value;
-                  }
-                  QSSession s = QSSession::FromJson(session);
-                  self.m_session = s;
-                  if (self.m_delegate) self.m_delegate->OnBindOrLoginSuccess(isBind, s);
-              });
+    Sdk::Send(
+        "QSAccount.BindOrLogin", {{"accountType", accountType}}, [accountType](const SdkAnswer& a) {
+            QSAccount& self = Instance();
+            if (!a.ok) {
+                if (self.m_delegate) self.m_delegate->OnBindOrLoginError(ErrorOf(a));
+                return;
+            }
+            bool isBind = self.m_session.has_value();
+            nlohmann::json session = DefaultSession(accountType, self.m_session);
+            if (!a.isDefault) {
+                isBind = Bool(a.value, "isBind", false);
+                session = a.value.is_object() && a.value.contains("session") ? a.value["session"]
+                                                                             : a.value;
+            }
+            QSSession s = QSSession::FromJson(session);
+            self.m_session = s;
+            if (self.m_delegate) self.m_delegate->OnBindOrLoginSuccess(isBind, s);
+        });
 }
 
 void QSAccount::BindAccount(int accountType) {

@@ -114,8 +114,7 @@ void QSAdvertising::ShowMaxDebuggerTool() {
     Sdk::Send("QSAdvertising.ShowMaxDebuggerTool", nullptr, nullptr);
 }
 
-void QSAdvertising::NoticeIncome(QSAdIncomeNoticeData data, const std::string& adunitId,
-                                 int type) {
+void QSAdvertising::NoticeIncome(QSAdIncomeNoticeData data, const std::string& adunitId, int type) {
     if (m_delegate) data = m_delegate->OnAdIncomeNotice(std::move(data), adunitId, type);
     nlohmann::json args = {{"adunitId", adunitId}, {"type", type}};
     args["customData"] = data.customData ? nlohmann::json(*data.customData) : nlohmann::json();
@@ -220,8 +219,8 @@ void QSRum::TraceData(const std::string& eventName, const std::string& paramJson
 }
 
 void QSRum::TraceServiceMonitoring(const std::string& serviceName, const std::string& httpUrl,
-                                   const std::string& httpStatus, int httpLatency,
-                                   int requestSize, int responseSize) {
+                                   const std::string& httpStatus, int httpLatency, int requestSize,
+                                   int responseSize) {
     Sdk::Send("QSRum.TraceServiceMonitoring",
               {{"serviceName", serviceName},
                {"httpUrl", httpUrl},

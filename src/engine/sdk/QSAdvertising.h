@@ -83,8 +83,7 @@ public:
     void Reset() { m_delegate = nullptr; }
 
 private:
-    void SendLink(const std::string& request, const nlohmann::json& args,
-                  nlohmann::json byDefault);
+    void SendLink(const std::string& request, const nlohmann::json& args, nlohmann::json byDefault);
     QSFirebaseDynamicLinkDelegate* m_delegate = nullptr;
 };
 

@@ -149,8 +149,8 @@ void QSFacebook::AskPermission(const std::string& permissionName) {
               [permissionName](const SdkAnswer& a) {
                   if (QSFacebookDelegate* d = Fb()) {
                       if (a.ok)
-                          d->OnFacebookAskPermissionSuccess(ResultText(
-                              a, {{"permission", permissionName}, {"granted", true}}));
+                          d->OnFacebookAskPermissionSuccess(
+                              ResultText(a, {{"permission", permissionName}, {"granted", true}}));
                       else
                           d->OnFacebookAskPermissionFail(permissionName, ErrorOf(a));
                   }

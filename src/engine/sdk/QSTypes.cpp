@@ -10,32 +10,19 @@ namespace {
 using Names = std::initializer_list<std::pair<int, const char*>>;
 
 const Names& AccountTypeNames() {
-    static const Names kNames = {{-1, "TWAccountTypeUnknown"},
-                                 {0, "TWAccountTypeExpress"},
-                                 {1, "TWAccountTypeEmail"},
-                                 {2, "TWAccountTypeFacebook"},
-                                 {3, "TWAccountTypeVK"},
-                                 {4, "TWAccountTypeWechat"},
-                                 {5, "TWAccountTypeGooglePlus"},
-                                 {6, "TWAccountTypeGameCenter"},
-                                 {7, "TWAccountTypeNotSpecified"},
-                                 {8, "TWAccountTypeMobile"},
-                                 {9, "TWAccountTypeNaver"},
-                                 {10, "TWAccountTypeGoogle"},
-                                 {11, "TWAccountTypeCache"},
-                                 {12, "TWAccountTypeApple"},
-                                 {13, "TWAccountTypeTwitter"},
-                                 {14, "TWAccountTypePlatform"},
-                                 {15, "TWAccountTypeHuawei"},
-                                 {16, "TWAccountTypeQsid"},
-                                 {17, "TWAccountTypeGooglePgs"},
-                                 {18, "TWAccountTypeQQ"},
-                                 {19, "TWAccountTypeTapTap"},
-                                 {20, "TWAccountTypeCnMedia"},
-                                 {21, "TWAccountTypeDouyin"},
-                                 {23, "TWAccountTypeAlipay"},
-                                 {25, "TWAccountTypeEmailSocial"},
-                                 {26, "TWAccountTypeQSSID"}};
+    static const Names kNames = {{-1, "TWAccountTypeUnknown"},     {0, "TWAccountTypeExpress"},
+                                 {1, "TWAccountTypeEmail"},        {2, "TWAccountTypeFacebook"},
+                                 {3, "TWAccountTypeVK"},           {4, "TWAccountTypeWechat"},
+                                 {5, "TWAccountTypeGooglePlus"},   {6, "TWAccountTypeGameCenter"},
+                                 {7, "TWAccountTypeNotSpecified"}, {8, "TWAccountTypeMobile"},
+                                 {9, "TWAccountTypeNaver"},        {10, "TWAccountTypeGoogle"},
+                                 {11, "TWAccountTypeCache"},       {12, "TWAccountTypeApple"},
+                                 {13, "TWAccountTypeTwitter"},     {14, "TWAccountTypePlatform"},
+                                 {15, "TWAccountTypeHuawei"},      {16, "TWAccountTypeQsid"},
+                                 {17, "TWAccountTypeGooglePgs"},   {18, "TWAccountTypeQQ"},
+                                 {19, "TWAccountTypeTapTap"},      {20, "TWAccountTypeCnMedia"},
+                                 {21, "TWAccountTypeDouyin"},      {23, "TWAccountTypeAlipay"},
+                                 {25, "TWAccountTypeEmailSocial"}, {26, "TWAccountTypeQSSID"}};
     return kNames;
 }
 

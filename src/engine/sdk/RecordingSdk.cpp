@@ -16,8 +16,7 @@ void RecordingSdkBackend::Request(const std::string& request, const nlohmann::js
     if (reply) m_waiting[request].push_back(std::move(reply));
 }
 
-nlohmann::json RecordingSdkBackend::Query(const std::string& request,
-                                          const nlohmann::json& args) {
+nlohmann::json RecordingSdkBackend::Query(const std::string& request, const nlohmann::json& args) {
     m_calls.push_back({request, args});
     auto it = m_queries.find(request);
     return it == m_queries.end() ? nlohmann::json() : it->second;

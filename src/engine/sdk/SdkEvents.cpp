@@ -69,8 +69,7 @@ const std::vector<std::pair<std::string, Handler>>& Handlers() {
         {"QSPush.OnReceiveNotificationMessage",
          [](const nlohmann::json& v) {
              if (auto* d = QSPush::Instance().Delegate())
-                 d->OnReceiveNotificationMessage(Text(v, "channel"),
-                                                 Bool(v, "isAppInForeground"),
+                 d->OnReceiveNotificationMessage(Text(v, "channel"), Bool(v, "isAppInForeground"),
                                                  Text(v, "message"));
          }},
         {"QSPush.OnSdkPushRegisterReadyMessage",
