@@ -10,8 +10,8 @@ namespace rk::test {
 
 namespace {
 
-const nlohmann::json kSession = {{"accountType", 2},       {"Twid", "777"},
-                                 {"sessionKey", "SK-9f3a"}, {"email", "ann@example.com"},
+const nlohmann::json kSession = {{"accountType", 2},         {"Twid", "777"},
+                                 {"sessionKey", "SK-9f3a"},  {"email", "ann@example.com"},
                                  {"accessToken", "AT-77c1"}, {"name", "Ann"}};
 
 std::string SessionText() {
@@ -41,10 +41,14 @@ const std::vector<LoginKind>& LoginKinds() {
          "QSAccount.Login", nullptr, ""},
         {"OnLoginWithType",
          [](SDKAccountManager& m, auto cb) { m.OnLoginWithType(12, std::move(cb)); },
-         "QSAccount.Login", {{"accountType", 12}}, "xxx OnLogin  TWAccountTypeApple"},
+         "QSAccount.Login",
+         {{"accountType", 12}},
+         "xxx OnLogin  TWAccountTypeApple"},
         {"OnBindOrLogin",
          [](SDKAccountManager& m, auto cb) { m.OnBindOrLogin(2, std::move(cb)); },
-         "QSAccount.BindOrLogin", {{"accountType", 2}}, ""},
+         "QSAccount.BindOrLogin",
+         {{"accountType", 2}},
+         ""},
     };
     return kKinds;
 }
@@ -123,7 +127,8 @@ TEST_F(AccountTest, BindingAndBindOrLoginFailuresReachTheirCallbacks) {
         c.start(r);
         Fail(c.request, 7, "denied");
         ASSERT_EQ(r.calls.size(), 1u);
-        EXPECT_EQ(r.calls[0], std::make_pair(false, std::string(R"({"code":7,"message":"denied"})")));
+        EXPECT_EQ(r.calls[0],
+                  std::make_pair(false, std::string(R"({"code":7,"message":"denied"})")));
         EXPECT_TRUE(log.Contains(c.errorLog));
     }
     EXPECT_FALSE(account->OnBindCallBack);
@@ -201,13 +206,12 @@ TEST_F(AccountTest, ForwardsAndQueries) {
     EXPECT_TRUE(account->IsSigninAppleAvailable());
     account->OnUserInfoUpdate("s1", "u1", "Ann", "12", "3", true);
     ASSERT_NE(sdk->Last("QSSdk.LogUserInfoUpdate"), nullptr);
-    EXPECT_EQ(sdk->Last("QSSdk.LogUserInfoUpdate")->args,
-              (nlohmann::json{{"serverId", "s1"},
-                              {"userId", "u1"},
-                              {"userName", "Ann"},
-                              {"userLevel", "12"},
-                              {"userVipLevel", "3"},
-                              {"isPaidUser", true}}));
+    EXPECT_EQ(sdk->Last("QSSdk.LogUserInfoUpdate")->args, (nlohmann::json{{"serverId", "s1"},
+                                                                          {"userId", "u1"},
+                                                                          {"userName", "Ann"},
+                                                                          {"userLevel", "12"},
+                                                                          {"userVipLevel", "3"},
+                                                                          {"isPaidUser", true}}));
     account->StartGameServer();
     account->EndGameServer();
     account->OnCreateNewExpressAccount();

@@ -13,11 +13,10 @@ namespace rk::test {
 
 namespace {
 
-const nlohmann::json kNotice = {{"adSource", "max"},      {"ritId", "rit-1"},
-                                {"id", "n-1"},            {"adunitFormat", "REWARDED"},
-                                {"amountUsd", 0.0123},    {"currency", "USD"},
-                                {"adSdkVersion", "12.1"}, {"adunitId", "unit-7"},
-                                {"type", 0}};
+const nlohmann::json kNotice = {
+    {"adSource", "max"},          {"ritId", "rit-1"},     {"id", "n-1"},
+    {"adunitFormat", "REWARDED"}, {"amountUsd", 0.0123},  {"currency", "USD"},
+    {"adSdkVersion", "12.1"},     {"adunitId", "unit-7"}, {"type", 0}};
 
 // What the SDK was given back for the latest notice.
 nlohmann::json CustomDataSent(const engine::RecordingSdkBackend& sdk) {
@@ -78,13 +77,17 @@ TEST_F(SdkBridgeTest, AdRequestsForwardAndEveryEventReachesTheKeptCallback) {
         nlohmann::json args;
     };
     for (const Case& c : {
-             Case{"QSAdvertising.LoadAd", [&] { ads->LoadAd(4, 1, "inter-1"); },
+             Case{"QSAdvertising.LoadAd",
+                  [&] { ads->LoadAd(4, 1, "inter-1"); },
                   {{"type", 4}, {"duty", 1}, {"adunitId", "inter-1"}}},
-             Case{"QSAdvertising.ShowAd", [&] { ads->ShowAd(4, 1, "inter-1"); },
+             Case{"QSAdvertising.ShowAd",
+                  [&] { ads->ShowAd(4, 1, "inter-1"); },
                   {{"type", 4}, {"duty", 1}, {"adunitId", "inter-1"}}},
-             Case{"QSAdvertising.LoadRewardAd", [&] { ads->LoadRewardAd(2, "rw-1"); },
+             Case{"QSAdvertising.LoadRewardAd",
+                  [&] { ads->LoadRewardAd(2, "rw-1"); },
                   {{"type", 2}, {"duty", 0}, {"adunitId", "rw-1"}}},
-             Case{"QSAdvertising.ShowRewardAd", [&] { ads->ShowRewardAd(2, "rw-1"); },
+             Case{"QSAdvertising.ShowRewardAd",
+                  [&] { ads->ShowRewardAd(2, "rw-1"); },
                   {{"type", 2}, {"duty", 0}, {"adunitId", "rw-1"}}},
          }) {
         SCOPED_TRACE(c.request);
@@ -123,10 +126,10 @@ TEST_F(SdkBridgeTest, AttributionIsAskedOnceAbsentUntilAnsweredAndEmptyAfterDisp
     auto* manager = root->AddComponent<SDKManager>();
     EXPECT_TRUE(log.Contains("SDKAdjustManager Init"));
     auto calls = sdk->Requests();
-    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
-              (std::vector<std::string>{"QSAttribution.RequestCampaign",
-                                        "QSAttribution.RequestADID",
-                                        "QSAttribution.RequestIsHighQualityUserFromAds"}));
+    EXPECT_EQ(
+        std::vector<std::string>(calls.end() - 3, calls.end()),
+        (std::vector<std::string>{"QSAttribution.RequestCampaign", "QSAttribution.RequestADID",
+                                  "QSAttribution.RequestIsHighQualityUserFromAds"}));
     EXPECT_EQ(adjust->GetADID(), std::nullopt);
     EXPECT_EQ(manager->GetCampaign(), std::nullopt);
     sdk->Succeed("QSAttribution.RequestCampaign", "spring_sale");
@@ -135,8 +138,9 @@ TEST_F(SdkBridgeTest, AttributionIsAskedOnceAbsentUntilAnsweredAndEmptyAfterDisp
     Frames(1);
     EXPECT_TRUE(log.Contains("SDKAdjustManager OnRequestCampaignCallback campaign:spring_sale"));
     EXPECT_TRUE(log.Contains("SDKAdjustManager OnRequestADIDCallback adid:ad-123"));
-    EXPECT_TRUE(log.Contains(
-        "SDKAdjustManager OnRequestIsHighQualityUserFromAdsCallback isHighQualityUserFromAds:True"));
+    EXPECT_TRUE(
+        log.Contains("SDKAdjustManager OnRequestIsHighQualityUserFromAdsCallback "
+                     "isHighQualityUserFromAds:True"));
     EXPECT_EQ(manager->GetADID(), "ad-123");
     EXPECT_TRUE(log.Contains("SDKAdjustManager GetADID adid:ad-123"));
     EXPECT_EQ(manager->GetCampaign(), "spring_sale");
@@ -161,13 +165,17 @@ TEST_F(SdkBridgeTest, EachAnalyticsOperationIsOneForward) {
         nlohmann::json args;
     };
     for (const Case& c : {
-             Case{[&] { stats->TraceCommonData("spin", "{}"); }, "QSSdk.TraceData",
+             Case{[&] { stats->TraceCommonData("spin", "{}"); },
+                  "QSSdk.TraceData",
                   {{"eventName", "spin"}, {"paramJson", "{}"}, {"channel", 1}}},
-             Case{[&] { stats->TraceAdjustEvent("buy", "{}"); }, "QSSdk.TraceData",
+             Case{[&] { stats->TraceAdjustEvent("buy", "{}"); },
+                  "QSSdk.TraceData",
                   {{"eventName", "buy"}, {"paramJson", "{}"}, {"channel", 2}}},
-             Case{[&] { stats->TraceBIEvent("bi", "{\"a\":1}"); }, "QSBi.TraceEvent",
+             Case{[&] { stats->TraceBIEvent("bi", "{\"a\":1}"); },
+                  "QSBi.TraceEvent",
                   {{"eventName", "bi"}, {"paramJson", "{\"a\":1}"}}},
-             Case{[&] { stats->TraceRUMEvent("rum", "{}"); }, "QSRum.TraceData",
+             Case{[&] { stats->TraceRUMEvent("rum", "{}"); },
+                  "QSRum.TraceData",
                   {{"eventName", "rum"}, {"paramJson", "{}"}}},
              Case{[&] { stats->TraceServiceMonitoring("login", "https://x", "200", 35, 10, 20); },
                   "QSRum.TraceServiceMonitoring",
@@ -177,9 +185,11 @@ TEST_F(SdkBridgeTest, EachAnalyticsOperationIsOneForward) {
                    {"httpLatency", 35},
                    {"requestSize", 10},
                    {"responseSize", 20}}},
-             Case{[&] { stats->TGAUserSet("{\"lv\":3}"); }, "QSThinkingGame.UserSet",
+             Case{[&] { stats->TGAUserSet("{\"lv\":3}"); },
+                  "QSThinkingGame.UserSet",
                   {{"type", 0}, {"paramsJson", "{\"lv\":3}"}}},
-             Case{[&] { stats->TraceTGAEvent("win", "{}"); }, "QSThinkingGame.TraceEvent",
+             Case{[&] { stats->TraceTGAEvent("win", "{}"); },
+                  "QSThinkingGame.TraceEvent",
                   {{"eventName", "win"}, {"paramsJson", "{}"}}},
          }) {
         SCOPED_TRACE(c.request);
@@ -205,10 +215,10 @@ TEST_F(SdkBridgeTest, LinkEventsReachTheKeptLinkCallback) {
     links->RequestPayload();
     Fail("QSFirebaseDynamicLink.RequestPayload", 2, "none");
     Raise("QSFirebaseDynamicLink.OnDynamicLinkCommon", "opened");
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         "https://l.example/abc",
-                         R"({"event":"onRequestPayloadFailed","code":2,"message":"none"})",
-                         "opened"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "https://l.example/abc",
+                  R"({"event":"onRequestPayloadFailed","code":2,"message":"none"})", "opened"}));
     links->Dispose();
     EXPECT_FALSE(links->dynamicLinkCallBack);
 }

@@ -22,9 +22,9 @@ TEST(PaymentPriceText, MillionthsBecomeExactDecimalText) {
         int64_t micros;
         const char* text;
     };
-    for (const Case& c : {Case{4990000, "4.99"}, Case{0, "0"}, Case{1, "0.000001"},
-                          Case{1000000, "1"}, Case{123456789, "123.456789"},
-                          Case{-500000, "-0.5"}, Case{99990000000, "99990"}})
+    for (const Case& c :
+         {Case{4990000, "4.99"}, Case{0, "0"}, Case{1, "0.000001"}, Case{1000000, "1"},
+          Case{123456789, "123.456789"}, Case{-500000, "-0.5"}, Case{99990000000, "99990"}})
         EXPECT_EQ(SDKPaymentManager::PriceText(c.micros), c.text) << c.micros;
 }
 
@@ -47,8 +47,8 @@ TEST_F(PaymentTest, InitialisationDeclaresOneNonConsumableThenListsTheProducts) 
     EXPECT_EQ(results.calls[0].second,
               R"({"coins_2":{"productId":"coins_2","price":"4.99","currencyCode":"USD"},)"
               R"("coins_1":{"productId":"coins_1","price":"1.99","currencyCode":"USD"}})");
-    EXPECT_TRUE(log.Contains(
-        "{PaymentManagerScript.OnInitializeSuccess()} --> Count of products: 3"));
+    EXPECT_TRUE(
+        log.Contains("{PaymentManagerScript.OnInitializeSuccess()} --> Count of products: 3"));
     EXPECT_FALSE(payment->OnInitProductIdsCallBack);
 }
 
@@ -62,12 +62,24 @@ TEST_F(PaymentTest, InitialisationAnswers) {
         bool callbackKept;
     };
     for (const Case& c : {
-             Case{"no products", false, nlohmann::json::array(), {{true, "{}"}},
-                  "{PaymentManagerScript.OnInitializeSuccess()} --> Count of products: 0", false},
-             Case{"absent list", false, nullptr, {}, "ERROR: [OnInitializeSuccess] products is Null",
+             Case{"no products",
+                  false,
+                  nlohmann::json::array(),
+                  {{true, "{}"}},
+                  "{PaymentManagerScript.OnInitializeSuccess()} --> Count of products: 0",
+                  false},
+             Case{"absent list",
+                  false,
+                  nullptr,
+                  {},
+                  "ERROR: [OnInitializeSuccess] products is Null",
                   true},
-             Case{"error", true, nullptr, {{false, "1005"}},
-                  "[tarnsdk] OnInitializeError, error: 1005.", false},
+             Case{"error",
+                  true,
+                  nullptr,
+                  {{false, "1005"}},
+                  "[tarnsdk] OnInitializeError, error: 1005.",
+                  false},
          }) {
         SCOPED_TRACE(c.name);
         results.calls.clear();
@@ -96,8 +108,9 @@ TEST_F(PaymentTest, OneRegistrationServesEveryPurchase) {
     sdk->Succeed("QSPayment.Buy");
     sdk->Fail("QSPayment.Buy", 6, "declined");
     Frames(1);
-    EXPECT_EQ(results.calls, (std::vector<std::pair<bool, std::string>>{
-                                 {true, "cargo-1"}, {false, R"({"code":6,"message":"declined"})"}}));
+    EXPECT_EQ(results.calls,
+              (std::vector<std::pair<bool, std::string>>{
+                  {true, "cargo-1"}, {false, R"({"code":6,"message":"declined"})"}}));
     EXPECT_TRUE(payment->OnBuyCallBack);
     payment->Dispose();
     EXPECT_FALSE(payment->OnBuyCallBack);

@@ -33,13 +33,13 @@ TEST_F(RemoveAccountTest, TheStateIsNormalBeforeAnyRequest) {
 TEST_F(RemoveAccountTest, StatusAnswersAreLoggedStoredAndKept) {
     for (const StatusKind& k : {
              StatusKind{"QSRemoveAccount.RequestAccountRemovalStatus",
-                        [](auto& m, auto cb) { m.RequestAccountRemovalStatus(cb); },
+                        [](auto&m, auto cb) { m.RequestAccountRemovalStatus(cb); },
                         "OnRequestAccountRemovalStatusCallback"},
              StatusKind{"QSRemoveAccount.RevokeAccountRemoval",
-                        [](auto& m, auto cb) { m.RevokeAccountRemoval(cb); },
+                        [](auto&m, auto cb) { m.RevokeAccountRemoval(cb); },
                         "OnRevokeAccountRemovalCallback"},
              StatusKind{"QSRemoveAccount.RemoveAccount",
-                        [](auto& m, auto cb) { m.RemoveAccount(cb); }, "OnRemoveAccountCallback"},
+                        [](auto&m, auto cb) { m.RemoveAccount(cb); }, "OnRemoveAccountCallback"},
          }) {
         SCOPED_TRACE(k.request);
         results.calls.clear();
@@ -54,9 +54,10 @@ TEST_F(RemoveAccountTest, StatusAnswersAreLoggedStoredAndKept) {
         k.start(*removal, results.Callback());
         sdk->Fail(k.request, 9, "locked");
         Fail(k.request, 9, "locked");
-        EXPECT_TRUE(log.Contains(std::string("[tarnsdk] ") + k.logName +
-                                 ", twid: null, accountRemoveGeneralStatus: QSAccountUnkown, "
-                                 "accountRemoveStatus: 0, error: {\"code\":9,\"message\":\"locked\"}."));
+        EXPECT_TRUE(
+            log.Contains(std::string("[tarnsdk] ") + k.logName +
+                         ", twid: null, accountRemoveGeneralStatus: QSAccountUnkown, "
+                         "accountRemoveStatus: 0, error: {\"code\":9,\"message\":\"locked\"}."));
         ASSERT_EQ(results.calls.size(), 3u);
         EXPECT_EQ(results.calls[0], std::make_pair(true, std::string("QSAccountRemoving")));
         EXPECT_EQ(results.calls[1].first, false);
@@ -71,10 +72,10 @@ TEST_F(RemoveAccountTest, TheValidSocialListAsksForFacebookAndSelectsTheFirstTyp
         const char* reported;
         const char* typeText;
     };
-    for (const Case& c : {Case{nlohmann::json::array(), "TWAccountTypeExpress", ""},
-                          Case{nullptr, "TWAccountTypeExpress", ""},
-                          Case{{12, 2}, "TWAccountTypeApple", "apple"},
-                          Case{{"TWAccountTypeFacebook"}, "TWAccountTypeFacebook", "fb"}}) {
+    for (const Case& c :
+         {Case{nlohmann::json::array(), "TWAccountTypeExpress", ""},
+          Case{nullptr, "TWAccountTypeExpress", ""}, Case{{12, 2}, "TWAccountTypeApple", "apple"},
+          Case{{"TWAccountTypeFacebook"}, "TWAccountTypeFacebook", "fb"}}) {
         SCOPED_TRACE(c.answer.dump());
         results.calls.clear();
         removal->RequestValidSocialList(results.Callback());
@@ -87,7 +88,8 @@ TEST_F(RemoveAccountTest, TheValidSocialListAsksForFacebookAndSelectsTheFirstTyp
     }
     removal->RequestValidSocialList(results.Callback());
     Fail("QSRemoveAccount.RequestValidSocialList", 4);
-    EXPECT_EQ(results.calls.back(), std::make_pair(false, std::string(R"({"code":4,"message":""})")));
+    EXPECT_EQ(results.calls.back(),
+              std::make_pair(false, std::string(R"({"code":4,"message":""})")));
 }
 
 TEST_F(RemoveAccountTest, VerificationStoresTheInfoAndRemovalSendsItWithTheEmail) {
@@ -132,8 +134,8 @@ TEST_F(RemoveAccountTest, AccountTypeTextsAndThePolicy) {
         int type;
         const char* text;
     };
-    for (const Case& c : {Case{2, "fb"}, Case{12, "apple"}, Case{0, ""}, Case{-1, ""},
-                          Case{22, ""}})
+    for (const Case& c :
+         {Case{2, "fb"}, Case{12, "apple"}, Case{0, ""}, Case{-1, ""}, Case{22, ""}})
         EXPECT_EQ(SDKRemoveAccountManager::GetAccountTypeToString(c.type), c.text) << c.type;
     sdk->SetQuery("QSSdk.GetStringResource", "https://example.com/deletion-policy");
     EXPECT_EQ(removal->GetDelAccountPolicy(), "https://example.com/deletion-policy");
