@@ -1,6 +1,9 @@
 #include "engine/sdk/SdkBackend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -21,10 +24,21 @@ struct Pending {
     long long order;
 };
 
+// An answer handed over from another thread: its delays count from the next pump.
+struct Inbound {
+    SdkReply reply;
+    SdkAnswer answer;
+    int delayFrames;
+    double delaySeconds;
+};
+
 struct SdkState {
     std::unique_ptr<SdkBackend> backend;
-    std::vector<Pending> pending;
+    std::vector<Pending> pending;  // main thread only
     long long nextOrder = 0;
+    std::mutex inboxLock;
+    std::vector<Inbound> inbox;                 // under inboxLock
+    std::atomic<std::thread::id> mainThread{};  // the pumping thread, once it pumped
 };
 
 SdkState& State() {
@@ -70,15 +84,34 @@ void Sdk::RaiseEvent(const std::string& event, nlohmann::json value, int delayFr
 
 void Sdk::Deliver(SdkReply reply, SdkAnswer answer, int delayFrames, double delaySeconds) {
     auto& s = State();
+    if (s.mainThread.load() != std::this_thread::get_id()) {
+        // Another thread (the SDK's own), or nothing pumped yet: the answer waits for the pump.
+        std::lock_guard<std::mutex> lock(s.inboxLock);
+        s.inbox.push_back({std::move(reply), std::move(answer), delayFrames, delaySeconds});
+        return;
+    }
     s.pending.push_back({std::move(reply), std::move(answer), FrameNow() + std::max(1, delayFrames),
                          TimeNow() + std::max(0.0, delaySeconds), s.nextOrder++});
 }
 
 void Sdk::Pump() {
     auto& s = State();
-    if (s.pending.empty()) return;
+    s.mainThread.store(std::this_thread::get_id());
     long long frame = FrameNow();
     double now = TimeNow();
+    {
+        std::vector<Inbound> arrived;
+        {
+            std::lock_guard<std::mutex> lock(s.inboxLock);
+            arrived.swap(s.inbox);
+        }
+        // This pump counts as the first frame of their wait.
+        for (auto& in : arrived)
+            s.pending.push_back({std::move(in.reply), std::move(in.answer),
+                                 frame + std::max(1, in.delayFrames) - 1,
+                                 now + std::max(0.0, in.delaySeconds), s.nextOrder++});
+    }
+    if (s.pending.empty()) return;
     // Take the due answers out first: a reply may send new requests (which queue behind).
     std::vector<Pending> due;
     auto it = std::stable_partition(s.pending.begin(), s.pending.end(), [&](const Pending& p) {
@@ -100,12 +133,19 @@ void Sdk::Pump() {
 }
 
 size_t Sdk::PendingCount() {
-    return State().pending.size();
+    auto& s = State();
+    std::lock_guard<std::mutex> lock(s.inboxLock);
+    return s.pending.size() + s.inbox.size();
 }
 
 void Sdk::Reset() {
     auto& s = State();
     s.pending.clear();
+    {
+        std::lock_guard<std::mutex> lock(s.inboxLock);
+        s.inbox.clear();
+    }
+    s.mainThread.store(std::thread::id{});
     s.backend.reset();
     ResetSdkServices();
 }

@@ -21,7 +21,8 @@ struct SdkAnswer {
 };
 using SdkReply = std::function<void(const SdkAnswer&)>;
 
-// A backend answers each request exactly once, through Sdk::Deliver (so on the main thread).
+// A backend answers each request exactly once, through Sdk::Deliver, from any thread: the
+// answer reaches the facades on the main thread.
 class SdkBackend {
 public:
     virtual ~SdkBackend() = default;
@@ -52,7 +53,8 @@ public:
                            double delaySeconds = 0);
 
     // Queues an answer for a later frame: after `delayFrames` frames (at least one) and
-    // `delaySeconds` of unscaled time, whichever comes later.
+    // `delaySeconds` of unscaled time, whichever comes later. Safe from any thread; from a thread
+    // other than the pumping one the delays count from the next pump.
     static void Deliver(SdkReply reply, SdkAnswer answer, int delayFrames = 1,
                         double delaySeconds = 0);
     // Runs the answers that are due. The engine calls it once per frame.
