@@ -1,6 +1,7 @@
 #include "sdk/SDKManager.h"
 
 #include "engine/Log.h"
+#include "sdk/SDKAdjustManager.h"
 
 namespace rk {
 
@@ -28,6 +29,25 @@ void SDKManager::OnSdkInstallError(const engine::QSError& error) {
     auto cb = std::move(OnInstallCallBack);
     OnInstallCallBack = nullptr;
     if (cb) cb(false, std::to_string(error.GetErrorCode()));
+}
+
+void SDKManager::SetSDKDebug(bool value) {
+    engine::Wrapper::SetDebugMode(value);
+}
+
+std::optional<std::string> SDKManager::GetADID() const {
+    SDKAdjustManager* adjust = SDKAdjustManager::Instance();
+    return adjust ? adjust->GetADID() : std::nullopt;
+}
+
+std::optional<std::string> SDKManager::GetCampaign() const {
+    SDKAdjustManager* adjust = SDKAdjustManager::Instance();
+    return adjust ? adjust->GetCampaign() : std::nullopt;
+}
+
+bool SDKManager::IsHighQualityUserFromAds() const {
+    SDKAdjustManager* adjust = SDKAdjustManager::Instance();
+    return adjust && adjust->GetIsHighQualityUserFromAds();
 }
 
 void SDKManager::OnDestroy() {

@@ -9,6 +9,10 @@ void RegisterSdkManager(script::Registry& reg) {
         .Method("IsSdkInstalled", &SDKManager::IsSdkInstalled)
         .Method("OnInstall", &SDKManager::OnInstall, {"callBack"})
         .Method("Dispose", &SDKManager::Dispose)
+        .Method("SetSDKDebug", &SDKManager::SetSDKDebug, {"value"})
+        .Method("GetADID", &SDKManager::GetADID)
+        .Method("GetCampaign", &SDKManager::GetCampaign)
+        .Method("IsHighQualityUserFromAds", &SDKManager::IsHighQualityUserFromAds)
         .Field("OnInstallCallBack", &SDKManager::OnInstallCallBack);
 }
 

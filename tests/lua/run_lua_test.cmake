@@ -1,6 +1,6 @@
 # Runs one Lua test file in the runner with fresh folders; the runner must exit with EXPECT_RC
 # (0 by default) and, when EXPECT_LOG is given, its log must contain that text. INPUT names an
-# optional input timeline for --input. PACKAGE_FROM names a folder whose files become the package
+# optional input timeline for --input. REJECT_LOG lists texts the log must not hold. PACKAGE_FROM names a folder whose files become the package
 # data folder, zipped into package.zip when PACKAGE_ZIP is on.
 if(NOT DEFINED EXPECT_RC)
     set(EXPECT_RC 0)
@@ -39,4 +39,13 @@ if(DEFINED EXPECT_LOG)
     if(at EQUAL -1)
         message(FATAL_ERROR "${SCRIPT}: the log lacks '${EXPECT_LOG}':\n${log}")
     endif()
+endif()
+if(DEFINED REJECT_LOG AND NOT REJECT_LOG STREQUAL "")
+    file(READ ${WORK}/run.log log)
+    foreach(text ${REJECT_LOG})
+        string(FIND "${log}" "${text}" at)
+        if(NOT at EQUAL -1)
+            message(FATAL_ERROR "${SCRIPT}: the log shows '${text}'")
+        endif()
+    endforeach()
 endif()

@@ -1,5 +1,6 @@
 #include "engine/sdk/DesktopSdk.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -40,9 +41,39 @@ DesktopSdkBackend::Scripted ParseAnswer(const std::string& request, const nlohma
         s.delaySeconds = j["delaySeconds"].get<double>();
         if (!j.contains("delayFrames")) s.delayFrames = 1;
     }
+    if (j.contains("events")) {
+        const auto& list = j["events"];
+        if (!list.is_array())
+            throw std::runtime_error("'" + request + "': \"events\" must be a list");
+        for (const auto& e : list) {
+            if (!e.is_object() || !e.contains("event") || !e["event"].is_string())
+                throw std::runtime_error("'" + request + "': an event needs an \"event\" name");
+            DesktopSdkBackend::Event ev;
+            ev.name = e["event"].get<std::string>();
+            if (e.contains("value")) ev.value = e["value"];
+            if (e.contains("delayFrames")) {
+                if (!e["delayFrames"].is_number_integer() || e["delayFrames"].get<int>() < 0)
+                    throw std::runtime_error("'" + request +
+                                             "': an event's \"delayFrames\" must be >= 0");
+                ev.delayFrames = e["delayFrames"].get<int>();
+            }
+            if (e.contains("delaySeconds")) {
+                if (!e["delaySeconds"].is_number() || e["delaySeconds"].get<double>() < 0)
+                    throw std::runtime_error("'" + request +
+                                             "': an event's \"delaySeconds\" must be >= 0");
+                ev.delaySeconds = e["delaySeconds"].get<double>();
+            }
+            for (auto& [key, _] : e.items())
+                if (key != "event" && key != "value" && key != "delayFrames" &&
+                    key != "delaySeconds")
+                    throw std::runtime_error("'" + request + "': unknown event member \"" + key +
+                                             "\"");
+            s.events.push_back(std::move(ev));
+        }
+    }
     for (auto& [key, _] : j.items()) {
         if (key != "error" && key != "message" && key != "value" && key != "delayFrames" &&
-            key != "delaySeconds")
+            key != "delaySeconds" && key != "events")
             throw std::runtime_error("'" + request + "': unknown member \"" + key + "\"");
     }
     return s;
@@ -115,24 +146,38 @@ std::unique_ptr<DesktopSdkBackend> DesktopSdkBackend::FromPackage(
 
 DesktopSdkBackend::Scripted DesktopSdkBackend::DefaultAnswer(const std::string& request) {
     Scripted s;
-    // The splash ends at once; everything else succeeds with no value.
+    // Each facade gives its documented default value; the splash ends at once.
+    s.answer.isDefault = true;
     if (request == "QSLottieSplash.showLottieSplash") s.answer.value = "SplashSuccess";
+    return s;
+}
+
+const DesktopSdkBackend::Scripted* DesktopSdkBackend::Next(const std::string& request) {
+    auto it = m_script.find(request);
+    if (it == m_script.end()) return nullptr;
+    size_t& used = m_used[request];
+    const Scripted* s = &it->second[std::min(used, it->second.size() - 1)];
+    ++used;
     return s;
 }
 
 void DesktopSdkBackend::Request(const std::string& request, const nlohmann::json& args,
                                 SdkReply reply) {
     m_calls.push_back(request);
-    Scripted s;
-    auto it = m_script.find(request);
-    if (it == m_script.end()) {
-        s = DefaultAnswer(request);
-    } else {
-        size_t& used = m_used[request];
-        s = it->second[std::min(used, it->second.size() - 1)];
-        ++used;
-    }
+    const Scripted* scripted = Next(request);
+    Scripted s = scripted ? *scripted : DefaultAnswer(request);
     Sdk::Deliver(std::move(reply), s.answer, s.delayFrames, s.delaySeconds);
+    // Events come after the answer: their delays add to its own.
+    int frames = std::max(1, s.delayFrames);
+    for (const Event& e : s.events)
+        Sdk::RaiseEvent(e.name, e.value, frames + e.delayFrames, s.delaySeconds + e.delaySeconds);
+}
+
+nlohmann::json DesktopSdkBackend::Query(const std::string& request, const nlohmann::json&) {
+    m_calls.push_back(request);
+    const Scripted* s = Next(request);
+    if (!s || !s->answer.ok) return nullptr;
+    return s->answer.value;
 }
 
 }  // namespace rk::engine

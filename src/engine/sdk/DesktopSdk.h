@@ -11,10 +11,18 @@ namespace rk::engine {
 
 class DesktopSdkBackend : public SdkBackend {
 public:
+    // An event raised after an answer, its delays counted from the answer's arrival.
+    struct Event {
+        std::string name;
+        nlohmann::json value;
+        int delayFrames = 0;
+        double delaySeconds = 0;
+    };
     struct Scripted {
         SdkAnswer answer;
         int delayFrames = 1;
         double delaySeconds = 0;
+        std::vector<Event> events;
     };
 
     DesktopSdkBackend() = default;
@@ -28,6 +36,8 @@ public:
     static std::unique_ptr<DesktopSdkBackend> FromText(const std::string& text);
 
     void Request(const std::string& request, const nlohmann::json& args, SdkReply reply) override;
+    // A scripted answer's value (an error answer gives null); null when none is scripted.
+    nlohmann::json Query(const std::string& request, const nlohmann::json& args) override;
 
     // Requests seen so far, in order (what a test or a curious user can inspect).
     const std::vector<std::string>& Calls() const { return m_calls; }
@@ -36,6 +46,9 @@ public:
     static Scripted DefaultAnswer(const std::string& request);
 
 private:
+    // The next scripted answer of `request`, or null when it has none.
+    const Scripted* Next(const std::string& request);
+
     // A list of answers per request: the n-th call takes the n-th, the last one repeats.
     std::map<std::string, std::vector<Scripted>> m_script;
     std::map<std::string, size_t> m_used;

@@ -86,4 +86,48 @@ void QSSdk::Install() {
     });
 }
 
+void QSSdk::LogUserInfoUpdate(const std::string& serverId, const std::string& userId,
+                              const std::string& userName, const std::string& userLevel,
+                              const std::string& userVipLevel, bool isPaidUser) {
+    Sdk::Send("QSSdk.LogUserInfoUpdate",
+              {{"serverId", serverId},
+               {"userId", userId},
+               {"userName", userName},
+               {"userLevel", userLevel},
+               {"userVipLevel", userVipLevel},
+               {"isPaidUser", isPaidUser}},
+              nullptr);
+}
+
+void QSSdk::startGameServer() {
+    Sdk::Send("QSSdk.startGameServer", nullptr, nullptr);
+}
+
+void QSSdk::endGameServer() {
+    Sdk::Send("QSSdk.endGameServer", nullptr, nullptr);
+}
+
+void QSSdk::TraceData(const std::string& eventName, const std::string& paramJson,
+                      QSDataChannelType channel) {
+    Sdk::Send("QSSdk.TraceData",
+              {{"eventName", eventName},
+               {"paramJson", paramJson},
+               {"channel", static_cast<int>(channel)}},
+              nullptr);
+}
+
+std::string QSSdk::GetStringResource(const std::string& key) {
+    return sdkjson::TextOf(Sdk::Query("QSSdk.GetStringResource", {{"key", key}}), "");
+}
+
+void QSSdk::Reset() {
+    m_delegate = nullptr;
+    m_installed = false;
+    m_language = QSLanguage::English;
+}
+
+void Wrapper::SetDebugMode(bool value) {
+    Sdk::Send("Wrapper.SetDebugMode", {{"value", value}}, nullptr);
+}
+
 }  // namespace rk::engine

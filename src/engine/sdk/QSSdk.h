@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/sdk/QSTypes.h"
+
 namespace rk::engine {
 
 // The SDK's error result.
@@ -80,11 +82,36 @@ public:
     // Answered by exactly one of OnSdkInstallSuccess(config text) or OnSdkInstallError.
     void Install();
     bool IsSdkInstalled() const { return m_installed; }
+    void LogUserInfoUpdate(const std::string& serverId, const std::string& userId,
+                           const std::string& userName, const std::string& userLevel,
+                           const std::string& userVipLevel, bool isPaidUser);
+    void startGameServer();
+    void endGameServer();
+    void TraceData(const std::string& eventName, const std::string& paramJson,
+                   QSDataChannelType channel);
+    // The SDK's string resource of `key` (QSDataConfigParams); the empty text when it has none.
+    std::string GetStringResource(const std::string& key);
+    void Reset();
 
 private:
     QSSdkDelegate* m_delegate = nullptr;
     bool m_installed = false;
     QSLanguage m_language = QSLanguage::English;
+};
+
+}  // namespace rk::engine
+
+namespace rk::engine {
+
+// Keys of the SDK's configuration strings.
+struct QSDataConfigParams {
+    static constexpr const char* QS__ACCOUNT_DELETION_POLICY = "qs_account_deletion_policy";
+};
+
+// The SDK's Android facade: switches that sit below the services.
+class Wrapper {
+public:
+    static void SetDebugMode(bool value);
 };
 
 }  // namespace rk::engine

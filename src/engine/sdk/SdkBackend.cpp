@@ -1,12 +1,16 @@
 #include "engine/sdk/SdkBackend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/sdk/DesktopSdk.h"
+#include "engine/sdk/SdkEvents.h"
 
 namespace rk::engine {
 
@@ -20,10 +24,21 @@ struct Pending {
     long long order;
 };
 
+// An answer handed over from another thread: its delays count from the next pump.
+struct Inbound {
+    SdkReply reply;
+    SdkAnswer answer;
+    int delayFrames;
+    double delaySeconds;
+};
+
 struct SdkState {
     std::unique_ptr<SdkBackend> backend;
-    std::vector<Pending> pending;
+    std::vector<Pending> pending;  // main thread only
     long long nextOrder = 0;
+    std::mutex inboxLock;
+    std::vector<Inbound> inbox;                 // under inboxLock
+    std::atomic<std::thread::id> mainThread{};  // the pumping thread, once it pumped
 };
 
 SdkState& State() {
@@ -55,17 +70,48 @@ void Sdk::Send(const std::string& request, const nlohmann::json& args, SdkReply 
     Backend().Request(request, args, std::move(reply));
 }
 
+nlohmann::json Sdk::Query(const std::string& request, const nlohmann::json& args) {
+    return Backend().Query(request, args);
+}
+
+void Sdk::RaiseEvent(const std::string& event, nlohmann::json value, int delayFrames,
+                     double delaySeconds) {
+    SdkAnswer answer;
+    answer.value = std::move(value);
+    Deliver([event](const SdkAnswer& a) { DispatchSdkEvent(event, a.value); }, std::move(answer),
+            delayFrames, delaySeconds);
+}
+
 void Sdk::Deliver(SdkReply reply, SdkAnswer answer, int delayFrames, double delaySeconds) {
     auto& s = State();
+    if (s.mainThread.load() != std::this_thread::get_id()) {
+        // Another thread (the SDK's own), or nothing pumped yet: the answer waits for the pump.
+        std::lock_guard<std::mutex> lock(s.inboxLock);
+        s.inbox.push_back({std::move(reply), std::move(answer), delayFrames, delaySeconds});
+        return;
+    }
     s.pending.push_back({std::move(reply), std::move(answer), FrameNow() + std::max(1, delayFrames),
                          TimeNow() + std::max(0.0, delaySeconds), s.nextOrder++});
 }
 
 void Sdk::Pump() {
     auto& s = State();
-    if (s.pending.empty()) return;
+    s.mainThread.store(std::this_thread::get_id());
     long long frame = FrameNow();
     double now = TimeNow();
+    {
+        std::vector<Inbound> arrived;
+        {
+            std::lock_guard<std::mutex> lock(s.inboxLock);
+            arrived.swap(s.inbox);
+        }
+        // This pump counts as the first frame of their wait.
+        for (auto& in : arrived)
+            s.pending.push_back({std::move(in.reply), std::move(in.answer),
+                                 frame + std::max(1, in.delayFrames) - 1,
+                                 now + std::max(0.0, in.delaySeconds), s.nextOrder++});
+    }
+    if (s.pending.empty()) return;
     // Take the due answers out first: a reply may send new requests (which queue behind).
     std::vector<Pending> due;
     auto it = std::stable_partition(s.pending.begin(), s.pending.end(), [&](const Pending& p) {
@@ -87,13 +133,21 @@ void Sdk::Pump() {
 }
 
 size_t Sdk::PendingCount() {
-    return State().pending.size();
+    auto& s = State();
+    std::lock_guard<std::mutex> lock(s.inboxLock);
+    return s.pending.size() + s.inbox.size();
 }
 
 void Sdk::Reset() {
     auto& s = State();
     s.pending.clear();
+    {
+        std::lock_guard<std::mutex> lock(s.inboxLock);
+        s.inbox.clear();
+    }
+    s.mainThread.store(std::thread::id{});
     s.backend.reset();
+    ResetSdkServices();
 }
 
 }  // namespace rk::engine

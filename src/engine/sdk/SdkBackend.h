@@ -16,16 +16,24 @@ struct SdkAnswer {
     nlohmann::json value;  // the success value; its shape belongs to the request
     int64_t errorCode = 0;
     std::string errorMessage;
+    // No answer was scripted: the facade gives its documented default value.
+    bool isDefault = false;
 };
 using SdkReply = std::function<void(const SdkAnswer&)>;
 
-// A backend answers each request exactly once, through Sdk::Deliver (so on the main thread).
+// A backend answers each request exactly once, through Sdk::Deliver, from any thread: the
+// answer reaches the facades on the main thread.
 class SdkBackend {
 public:
     virtual ~SdkBackend() = default;
     // `request` is "Service.method", e.g. "QSLottieSplash.showLottieSplash".
     virtual void Request(const std::string& request, const nlohmann::json& args,
                          SdkReply reply) = 0;
+    // A query the SDK answers at once (IsUserLoggedIn, HasAdLoaded, ...). Null means "no answer":
+    // the facade then gives its documented default.
+    virtual nlohmann::json Query(const std::string& request, const nlohmann::json& args) {
+        return nullptr;
+    }
 };
 
 class Sdk {
@@ -36,15 +44,23 @@ public:
     // Installs a backend (tests, other platforms); null goes back to the desktop backend.
     static void SetBackend(std::unique_ptr<SdkBackend> backend);
     static void Send(const std::string& request, const nlohmann::json& args, SdkReply reply);
+    static nlohmann::json Query(const std::string& request, const nlohmann::json& args);
+
+    // Raises an event of the SDK that no request asked for (a push message, an ad-revenue
+    // notice, ...), "Service.Event", delivered like an answer. An unknown name is logged at
+    // error level when it comes due. The names and value shapes: docs/sdk-scenario.md.
+    static void RaiseEvent(const std::string& event, nlohmann::json value, int delayFrames = 1,
+                           double delaySeconds = 0);
 
     // Queues an answer for a later frame: after `delayFrames` frames (at least one) and
-    // `delaySeconds` of unscaled time, whichever comes later.
+    // `delaySeconds` of unscaled time, whichever comes later. Safe from any thread; from a thread
+    // other than the pumping one the delays count from the next pump.
     static void Deliver(SdkReply reply, SdkAnswer answer, int delayFrames = 1,
                         double delaySeconds = 0);
     // Runs the answers that are due. The engine calls it once per frame.
     static void Pump();
     static size_t PendingCount();
-    // Drops pending answers and the installed backend (engine shut-down).
+    // Drops pending answers, the installed backend and the services' state (engine shut-down).
     static void Reset();
 };
 

@@ -1,0 +1,102 @@
+#include "sdk/SDKADManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "sdk/SdkBridge.h"
+
+namespace rk {
+
+namespace Log = engine::Log;
+using engine::QSAdvertising;
+
+void SDKADManager::Start() {
+    QSAdvertising::Instance().SetDelegate(this);
+}
+
+void SDKADManager::OnDestroy() {
+    if (QSAdvertising::Instance().Delegate() == this)
+        QSAdvertising::Instance().SetDelegate(nullptr);
+    Dispose();
+    ComponentSingleton::OnDestroy();
+}
+
+void SDKADManager::SetCustomDataCallback(script::OnCallBackStringReturnString callBack) {
+    Log::Info(std::string("xxx SetCustomDataCallback callBack == null is ") +
+              sdkbridge::BoolText(!callBack) + " ");
+    customString = std::move(callBack);
+}
+
+void SDKADManager::Dispose() {
+    adCallBack = nullptr;
+    customString = nullptr;
+}
+
+void SDKADManager::Install() {
+    Log::Info("SDKADManager Install");
+    QSAdvertising::Instance().Install();
+}
+
+bool SDKADManager::IsModuleInstalled(int type) const {
+    return QSAdvertising::Instance().IsModuleInstalled(type);
+}
+
+void SDKADManager::LoadAd(int type, int duty, const std::string& adunitId) {
+    QSAdvertising::Instance().LoadAd(type, duty, adunitId);
+}
+
+void SDKADManager::ShowAd(int type, int duty, const std::string& adunitId) {
+    QSAdvertising::Instance().ShowAd(type, duty, adunitId);
+}
+
+void SDKADManager::LoadRewardAd(int type, const std::string& adunitId) {
+    QSAdvertising::Instance().LoadRewardAd(type, adunitId);
+}
+
+void SDKADManager::ShowRewardAd(int type, const std::string& adunitId) {
+    QSAdvertising::Instance().ShowRewardAd(type, adunitId);
+}
+
+bool SDKADManager::HasAdLoaded(int type, int duty, const std::string& adunitId) const {
+    return QSAdvertising::Instance().HasAdLoaded(type, duty, adunitId);
+}
+
+void SDKADManager::ShowMaxDebuggerTool() {
+    QSAdvertising::Instance().ShowMaxDebuggerTool();
+}
+
+void SDKADManager::OnAdvertisingCommon(const std::string& result) {
+    sdkbridge::CallKept(adCallBack, result);
+}
+
+std::string SDKADManager::NoticeText(const engine::QSAdIncomeNoticeData& d) {
+    auto text = [](const std::optional<std::string>& v) { return v.value_or(""); };
+    nlohmann::ordered_json j;
+    j["qs_ad_source"] = text(d.adSource);
+    j["qs_rit_id"] = text(d.ritId);
+    j["qs_id"] = text(d.id);
+    j["qs_adunit_format"] = text(d.adunitFormat);
+    j["qs_network_name"] = text(d.networkName);
+    // The shortest decimal text that reads back as the same double.
+    j["qs_amount_usd"] = nlohmann::json(d.amountUsd).dump();
+    j["qs_currency"] = text(d.currency);
+    j["qs_ad_sdk_version"] = text(d.adSdkVersion);
+    return j.dump();
+}
+
+engine::QSAdIncomeNoticeData SDKADManager::OnAdIncomeNotice(engine::QSAdIncomeNoticeData data,
+                                                            const std::string& adunitId, int type) {
+    std::string notice = NoticeText(data);
+    if (customString) {
+        script::OnCallBackStringReturnString cb = customString;
+        // Guarded: a failing script must not keep the notice from going back to the SDK.
+        script::RunGuarded("SDKADManager customString", [&] {
+            data.customData = cb(notice, adunitId, engine::QSAdvertisingDutyName(type));
+        });
+    } else {
+        Log::Info("xxx customDelegate callback == null  ");
+    }
+    return data;
+}
+
+}  // namespace rk

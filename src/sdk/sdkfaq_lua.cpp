@@ -1,0 +1,19 @@
+// Script surface of the help bridge.
+#include "app/ScriptSurface.h"
+#include "sdk/SDKFAQManager.h"
+
+namespace rk {
+
+void RegisterSdkFAQ(script::Registry& reg) {
+    using M = SDKFAQManager;
+    ManagerClass<M>(reg, "SDKFAQManager")
+        .Method("ShowFAQs", &M::ShowFAQs)
+        .Method("ShowConversation", &M::ShowConversation)
+        .Method("SetCustomTags", &M::SetCustomTags, {"tag"})
+        .Method("RequestUnreadMessagesCount", &M::RequestUnreadMessagesCount,
+                {"isRemote", "callBack"})
+        .Method("Dispose", &M::Dispose)
+        .Field("OnGetUnReadCountCallBack", &M::OnGetUnReadCountCallBack);
+}
+
+}  // namespace rk

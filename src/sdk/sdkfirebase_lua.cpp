@@ -1,0 +1,18 @@
+// Script surface of the dynamic-link bridge.
+#include "app/ScriptSurface.h"
+#include "sdk/SDKFirebaseManager.h"
+
+namespace rk {
+
+void RegisterSdkFirebase(script::Registry& reg) {
+    using M = SDKFirebaseManager;
+    ManagerClass<M>(reg, "SDKFirebaseManager")
+        .Method("SetDynamicLinkCallBack", &M::SetDynamicLinkCallBack, {"callBack"})
+        .Method("BuildShortDynamicLink", &M::BuildShortDynamicLink, {"payload"})
+        .Method("RequestPayload", &M::RequestPayload)
+        .Method("ShareToMessenger", &M::ShareToMessenger, {"payLoad"})
+        .Method("Dispose", &M::Dispose)
+        .Field("dynamicLinkCallBack", &M::dynamicLinkCallBack);
+}
+
+}  // namespace rk

@@ -1,0 +1,20 @@
+// Script surface of the payment bridge.
+#include "app/ScriptSurface.h"
+#include "sdk/SDKPaymentManager.h"
+
+namespace rk {
+
+void RegisterSdkPayment(script::Registry& reg) {
+    using M = SDKPaymentManager;
+    ManagerClass<M>(reg, "SDKPaymentManager")
+        .Method("OnInitProductIds", &M::OnInitProductIds, {"productIds", "callBack"})
+        .Method("CanMakePurchases", &M::CanMakePurchases)
+        .Method("RegisterBuyCallback", &M::RegisterBuyCallback, {"callBack"})
+        .Method("Buy", &M::Buy, {"productId", "throughCargo"})
+        .Method("CheckOngoingSubscriptOrders", &M::CheckOngoingSubscriptOrders)
+        .Method("Dispose", &M::Dispose)
+        .Field("OnInitProductIdsCallBack", &M::OnInitProductIdsCallBack)
+        .Field("OnBuyCallBack", &M::OnBuyCallBack);
+}
+
+}  // namespace rk

@@ -1,0 +1,27 @@
+// Script surface of the push bridge.
+#include "app/ScriptSurface.h"
+#include "sdk/SDKPushManager.h"
+
+namespace rk {
+
+void RegisterSdkPush(script::Registry& reg) {
+    using M = SDKPushManager;
+    ManagerClass<M>(reg, "SDKPushManager")
+        .Method("GetReceiveNotificationMessage", &M::GetReceiveNotificationMessage)
+        .Method("ClearReceiveNotificationMessage", &M::ClearReceiveNotificationMessage)
+        .Method("SetRequestInAppNotificationAuthorizationCallBack",
+                &M::SetRequestInAppNotificationAuthorizationCallBack, {"callBack"})
+        .Method("SetGetAppNotificationAuthorizationStatusCallBack",
+                &M::SetGetAppNotificationAuthorizationStatusCallBack, {"callBack"})
+        .Field("ReceiveNotificationChannel", &M::ReceiveNotificationChannel)
+        .Field("ReceiveNotificationMessage", &M::ReceiveNotificationMessage)
+        .Field("ReceiveNotificationIsAppInForeground", &M::ReceiveNotificationIsAppInForeground)
+        .Field("PushNotificationClickBack", &M::PushNotificationClickBack)
+        .Field("SdkPushRegisterReadyMessage", &M::SdkPushRegisterReadyMessage)
+        .Field("requestInAppNotificationAuthorizationCallBack",
+               &M::requestInAppNotificationAuthorizationCallBack)
+        .Field("getAppNotificationAuthorizationStatusCallBack",
+               &M::getAppNotificationAuthorizationStatusCallBack);
+}
+
+}  // namespace rk

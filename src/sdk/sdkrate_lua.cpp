@@ -1,0 +1,12 @@
+// Script surface of the rating bridge.
+#include "app/ScriptSurface.h"
+#include "sdk/SDKRateManager.h"
+
+namespace rk {
+
+void RegisterSdkRate(script::Registry& reg) {
+    ManagerClass<SDKRateManager>(reg, "SDKRateManager")
+        .Method("gotoAppStore", &SDKRateManager::gotoAppStore);
+}
+
+}  // namespace rk

@@ -1,0 +1,14 @@
+// Script surface of the survey bridge.
+#include "app/ScriptSurface.h"
+#include "sdk/SDKSurvey.h"
+
+namespace rk {
+
+void RegisterSdkSurvey(script::Registry& reg) {
+    ManagerClass<SDKSurvey>(reg, "SDKSurvey")
+        .Method("ShowSurvey", &SDKSurvey::ShowSurvey, {"collectorHash", "paramsJson", "callBack"})
+        .Method("Dispose", &SDKSurvey::Dispose)
+        .Field("OnSurveySubmitCallBack", &SDKSurvey::OnSurveySubmitCallBack);
+}
+
+}  // namespace rk
