@@ -21,6 +21,7 @@
 #include "engine/Prefs.h"
 #include "engine/SceneObject.h"
 #include "engine/Settings.h"
+#include "engine/gui/GuiRaster.h"
 #include "script/LuaEnv.h"
 
 namespace {
@@ -46,6 +47,8 @@ Runs the game in DIR (the package data folder) with DIR (the writable data folde
                     "FRAME button 0 down"), each queued for its frame
   --exec FILE.lua   run FILE.lua once the start-up component has made its managers, then keep
                     running frames until it calls Host.Quit(code); an uncaught error exits 1
+  --gui-png FILE    when the run ends, draw the last frame's GUI pass (for example the screen
+                    adapter's bars) at the screen's size and write it to FILE as PNG
   --dump-api FILE   write the script API as Lua language-server annotations and exit
   --help            this text
 )";
@@ -56,7 +59,7 @@ void OnSignal(int) {
 }
 
 struct Args {
-    std::string package, data, appData, log, exec, dumpApi, input;
+    std::string package, data, appData, log, exec, dumpApi, input, guiPng;
     std::optional<long long> frames;
     std::optional<double> seconds, fixedDt;
     double fps = 60;
@@ -103,6 +106,8 @@ Args Parse(int argc, char** argv) {
             a.dumpApi = v;
         else if (flag == "--input")
             a.input = v;
+        else if (flag == "--gui-png")
+            a.guiPng = v;
         else if (flag == "--frames")
             a.frames = static_cast<long long>(ParseNumber(flag, v, true));
         else if (flag == "--seconds")
@@ -272,6 +277,15 @@ int Run(const Args& args) {
         if (frameBudget.count() > 0) {
             auto spent = Clock::now() - frameStart;
             if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+        }
+    }
+    if (!args.guiPng.empty()) {
+        const auto& screen = engine.GetScreen();
+        std::string error;
+        if (!rk::engine::SaveGuiFramePng(args.guiPng, screen.Width(), screen.Height(),
+                                         engine.GetGui().Boxes(), &error)) {
+            Log::Error("reelhost: cannot write the GUI frame to " + args.guiPng + ": " + error);
+            if (exitCode == 0) exitCode = 1;
         }
     }
     engine.Quit();

@@ -10,7 +10,7 @@ constexpr float kBarLength = 324.0f;
 
 void ScreenAdapter::Awake() {
     ComponentSingleton<ScreenAdapter>::Awake();
-    tex2D = engine::GuiTexture::Solid(5, 5, 255, 235, 4, 255);
+    tex2D = engine::SolidTexture(5, 5, 255, 235, 4, 255);
     style.normal.background = tex2D;
 }
 

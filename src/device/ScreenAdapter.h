@@ -31,7 +31,7 @@ public:
     float topHeight = 60.0f;
     float bottomHeight = 50.0f;
     engine::GuiStyle style;
-    std::shared_ptr<engine::GuiTexture> tex2D;
+    std::shared_ptr<engine::Texture> tex2D;
 
 protected:
     void Awake() override;

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/gui/GuiRaster.h"
+#include "engine/render/Png.h"
 #include "support/TestSupport.h"
 
 namespace rk::test {
@@ -83,14 +84,10 @@ TEST_F(ScreenAdapterTest, BarsAreOpaqueYellowWithoutTextAndFollowTheThicknessFie
     engine.GetScreen().SetResolution(600, 960);
     ScreenAdapter* a = Adapter(false, false, true);
     ASSERT_TRUE(a->tex2D);
-    EXPECT_EQ(a->tex2D->width, 5);
-    EXPECT_EQ(a->tex2D->height, 5);
+    EXPECT_EQ(a->tex2D->width(), 5);
+    EXPECT_EQ(a->tex2D->height(), 5);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x) {
-            const uint8_t* p = a->tex2D->Pixel(x, y);
-            EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}),
-                      (std::vector<int>{255, 235, 4, 255}));
-        }
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(a->tex2D->GetPixel(x, y), 0xFFEB04FFu);
     EXPECT_EQ(a->style.normal.background, a->tex2D);
     a->topHeight = 80;
     a->bottomHeight = 30;
@@ -149,6 +146,32 @@ TEST_F(ScreenAdapterTest, TheSoftwareRendererFillsExactlyTheBars) {
     for (int y = 0; y < 960; ++y)
         for (int x = 0; x < 600; ++x) count += yellow(x, y);
     EXPECT_EQ(count, 324u * 60u + 324u * 50u);
+}
+
+TEST_F(ScreenAdapterTest, TheDrawnFrameSavesAsAPngThatDecodesToTheBars) {
+    engine.GetScreen().SetResolution(960, 600);
+    Adapter(true, false, false);
+    engine.Frame();
+    TempDir dir;
+    const auto path = (dir.Path() / "frame.png").string();
+    std::string error;
+    ASSERT_TRUE(engine::SaveGuiFramePng(path, 960, 600, engine.GetGui().Boxes(), &error)) << error;
+    const auto bytes = ReadFile(path);
+    auto frame = engine::DecodePng(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &error);
+    ASSERT_TRUE(frame) << error;
+    EXPECT_EQ(frame->width(), 960);
+    EXPECT_EQ(frame->height(), 600);
+    // Landscape left: the 60-pixel bar at the left, the 50-pixel one at the right.
+    EXPECT_EQ(frame->GetPixel(0, 138), 0xFFEB04FFu);
+    EXPECT_EQ(frame->GetPixel(59, 461), 0xFFEB04FFu);
+    EXPECT_EQ(frame->GetPixel(60, 300), 0u);
+    EXPECT_EQ(frame->GetPixel(910, 300), 0xFFEB04FFu);
+    EXPECT_EQ(frame->GetPixel(909, 300), 0u);
+    EXPECT_EQ(frame->GetPixel(0, 137), 0u);
+    EXPECT_FALSE(engine::SaveGuiFramePng((dir.Path() / "no/such/dir/f.png").string(), 960, 600,
+                                         engine.GetGui().Boxes(), &error));
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

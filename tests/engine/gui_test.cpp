@@ -12,7 +12,7 @@ class Painter : public Component {
     Painter(Journal* j, Rect r) : journal(j), rect(r) {}
     Journal* journal;
     Rect rect;
-    GuiStyle style{{GuiTexture::Solid(1, 1, 10, 20, 30, 255)}};
+    GuiStyle style{{SolidTexture(1, 1, 10, 20, 30, 255)}};
 
 protected:
     void LateUpdate() override { journal->push_back("LateUpdate"); }
@@ -52,8 +52,8 @@ TEST_F(GuiTest, EachPassStartsEmptyAndBoxesOutsideAPassAreIgnored) {
 }
 
 TEST(GuiRaster, CoverageClippingTintAndBlending) {
-    auto red = GuiTexture::Solid(1, 1, 255, 0, 0, 255);
-    auto half = GuiTexture::Solid(1, 1, 0, 0, 255, 128);
+    auto red = SolidTexture(1, 1, 255, 0, 0, 255);
+    auto half = SolidTexture(1, 1, 0, 0, 255, 128);
     std::vector<GuiBox> boxes = {
         {{-2.0f, -2.0f, 4.0f, 4.0f}, red, Color::White(), ""},  // clipped at the top left
         {{2.5f, 0.0f, 1.0f, 1.0f}, red, Color::White(), ""},    // pixel 2: its centre 2.5 is inside
@@ -77,10 +77,8 @@ TEST(GuiRaster, CoverageClippingTintAndBlending) {
 }
 
 TEST(GuiRaster, TheBackgroundIsStretchedNearestPixel) {
-    auto t = std::make_shared<GuiTexture>();
-    t->width = 2;
-    t->height = 1;
-    t->pixels = {255, 0, 0, 255, 0, 255, 0, 255};  // red, green
+    auto t = std::make_shared<Texture>(
+        2, 1, std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255});  // red, green
     const GuiBox box{{0, 0, 4, 2}, t, Color::White(), ""};
     const auto f = RenderGuiBoxes(4, 2, std::span<const GuiBox>(&box, 1));
     for (int y = 0; y < 2; ++y)

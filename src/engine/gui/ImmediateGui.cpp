@@ -4,17 +4,15 @@
 
 namespace rk::engine {
 
-std::shared_ptr<GuiTexture> GuiTexture::Solid(int width, int height, uint8_t r, uint8_t g,
-                                              uint8_t b, uint8_t a) {
-    auto t = std::make_shared<GuiTexture>();
-    t->width = width;
-    t->height = height;
-    t->pixels.resize(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < t->pixels.size(); i += 4) {
-        t->pixels[i] = r;
-        t->pixels[i + 1] = g;
-        t->pixels[i + 2] = b;
-        t->pixels[i + 3] = a;
+std::shared_ptr<Texture> SolidTexture(int width, int height, uint8_t r, uint8_t g, uint8_t b,
+                                      uint8_t a) {
+    auto t = std::make_shared<Texture>(width, height);
+    auto px = t->Pixels();
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = a;
     }
     return t;
 }

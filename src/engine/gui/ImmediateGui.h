@@ -9,24 +9,17 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/render/Texture.h"
 
 namespace rk::engine {
 
-// A small RGBA8 image, rows from the top. Pixels are width * height * 4 bytes.
-struct GuiTexture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;
-
-    // Every pixel the same colour (components 0 to 255).
-    static std::shared_ptr<GuiTexture> Solid(int width, int height, uint8_t r, uint8_t g, uint8_t b,
-                                             uint8_t a);
-    const uint8_t* Pixel(int x, int y) const { return &pixels[(size_t(y) * width + x) * 4]; }
-};
+// A texture whose every pixel has the same colour (components 0 to 255).
+std::shared_ptr<Texture> SolidTexture(int width, int height, uint8_t r, uint8_t g, uint8_t b,
+                                      uint8_t a);
 
 // How a box looks: its normal background image, stretched over the box (none: nothing shown).
 struct GuiStyleState {
-    std::shared_ptr<const GuiTexture> background;
+    std::shared_ptr<const Texture> background;
 };
 struct GuiStyle {
     GuiStyleState normal;
@@ -34,7 +27,7 @@ struct GuiStyle {
 
 struct GuiBox {
     Rect rect;  // x, y, width, height
-    std::shared_ptr<const GuiTexture> background;
+    std::shared_ptr<const Texture> background;
     Color tint = Color::White();
     std::string text;
 };
