@@ -25,6 +25,7 @@ script::Registry& ScriptRegistry() {
         RegisterFileManager(r);
         RegisterFileUtils(r);
         RegisterMathUtil(r);
+        RegisterWebSocketHelper(r);
         return r;
     }();
     return reg;

@@ -36,5 +36,6 @@ void RegisterCommonUtils(script::Registry& reg);
 void RegisterFileManager(script::Registry& reg);
 void RegisterFileUtils(script::Registry& reg);
 void RegisterMathUtil(script::Registry& reg);
+void RegisterWebSocketHelper(script::Registry& reg);
 
 }  // namespace rk
