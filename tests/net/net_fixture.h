@@ -71,8 +71,7 @@ protected:
     }
     // Waits until the connection has ended and its last event was delivered (or dropped).
     bool RunUntilClosed(WebSocketHelper& h) {
-        bool ok =
-            RunUntil([&] { return h.webSocket->GetState() == engine::WebSocket::State::Closed; });
+        bool ok = RunUntil([&] { return h.webSocket->EventsDone(); });
         engine.Frame();
         return ok;
     }

@@ -75,6 +75,9 @@ public:
     const std::string& Url() const { return m_url; }
     State GetState() const;
     bool IsOpen() const { return GetState() == State::Open; }
+    // The connection has ended and its closed event has been handed to the handler: no event
+    // follows. (A connection closed before Open has no events at all.)
+    bool EventsDone() const;
     // Pongs received so far (answers to our pings or unsolicited).
     uint64_t PongsReceived() const;
 

@@ -168,6 +168,7 @@ struct WebSocket::Impl {
     std::atomic<State> state{State::Initial};
     std::atomic<uint64_t> pongs{0};
     std::atomic<bool> ownerGone{false};
+    std::atomic<bool> eventsDone{false};
     Uri uri;
     std::optional<Uri> proxy;
     std::string caFile;
@@ -201,12 +202,12 @@ struct WebSocket::Impl {
             if (onError) onError(reason);
         });
     }
-    // The state changes after the handler: whoever sees Closed knows the event was handed on.
     void EmitClosed(uint16_t code, const std::string& reason) {
+        state = State::Closed;
         Emit("closed", [&] {
             if (onClosed) onClosed(code, reason);
         });
-        state = State::Closed;
+        eventsDone = true;
     }
     void Fail(const std::string& reason) {
         EmitError(reason);
@@ -362,6 +363,7 @@ private:
         Outgoing& o = out_.front();
         auto done = [this](error_code ec, size_t = 0) {
             writing_ = false;
+            if (finished_) return;
             out_.pop_front();
             if (ec) return Finish(ec, "write");
             Pump();
@@ -409,8 +411,8 @@ private:
         pingTimer_.cancel();
         resolver_.cancel();
         error_code ignored;
+        // The queue stays: a write in flight may still hold its front until it completes.
         Tcp().socket().close(ignored);
-        out_.clear();
     }
 
     WebSocket::Impl& m_;
@@ -492,6 +494,9 @@ void WebSocket::SetProxy(std::string proxyUri) {
 
 WebSocket::State WebSocket::GetState() const {
     return m_impl->state.load();
+}
+bool WebSocket::EventsDone() const {
+    return m_impl->eventsDone.load();
 }
 uint64_t WebSocket::PongsReceived() const {
     return m_impl->pongs.load();
