@@ -2,7 +2,8 @@
 // (the in-process test server), in one run two ways over the same client:
 //   handover: WebSocketHelper -> ThreadNotification -> frame drain -> a Lua binary callback;
 //   direct:   the connection's own handler on its I/O thread counts them (no hand-over).
-// Both send every message up front from the main thread and stop the clock at the last one.
+// Both run the same client loop on the main thread: keep up to kWindow messages in flight, then
+// a frame (handover) or a yield (direct), until the last echo is in; the clock stops there.
 // Counters: messages per second of each and "ratio" (handover rate / direct rate; goal >= 0.7).
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 constexpr int kMessages = 100000;
+constexpr int kWindow = 4096;  // messages in flight at most: the client loop keeps the pipe full
 const std::vector<uint8_t> kBody(62, 0xA5);
 
 rk::engine::Engine::Options Virtual() {
@@ -59,8 +61,15 @@ double Handover(rk::engine::Engine& engine, rk::script::LuaEnv& env, const std::
     auto helper = env.GetFunction<std::shared_ptr<rk::WebSocketHelper>()>("Helper")();
     if (!Until([&] { return opened(); }, [&] { engine.Frame(); })) return -1;
     auto t0 = SteadyClock::now();
-    for (int i = 0; i < kMessages; ++i) helper->Send(i, kBody);
-    if (!Until([&] { return count() >= kMessages; }, [&] { engine.Frame(); })) return -1;
+    int sent = 0;
+    if (!Until([&] { return count() >= kMessages; },
+               [&] {
+                   for (int inFlight = sent - count(); sent < kMessages && inFlight < kWindow;
+                        ++inFlight)
+                       helper->Send(sent++, kBody);
+                   engine.Frame();
+               }))
+        return -1;
     double s = std::chrono::duration<double>(SteadyClock::now() - t0).count();
     env.DoString("h:CloseWebSocket(1000, '') h = nil collectgarbage()");
     if (env.GetFunction<int()>("Bad")() != 0) return -1;
@@ -80,9 +89,14 @@ double Direct(const std::string& url) {
     ws->Open();
     if (!Until([&] { return opened.load(); }, [] { std::this_thread::yield(); })) return -1;
     auto t0 = SteadyClock::now();
-    for (int i = 0; i < kMessages; ++i) ws->Send(rk::WebSocketHelper::Frame(i, kBody));
+    int sent = 0;
     if (!Until([&] { return count.load(std::memory_order_acquire) >= kMessages; },
-               [] { std::this_thread::yield(); }))
+               [&] {
+                   for (int inFlight = sent - count.load(); sent < kMessages && inFlight < kWindow;
+                        ++inFlight)
+                       ws->Send(rk::WebSocketHelper::Frame(sent++, kBody));
+                   std::this_thread::yield();
+               }))
         return -1;
     double s = std::chrono::duration<double>(SteadyClock::now() - t0).count();
     ws->Close(1000, "");
