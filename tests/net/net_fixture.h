@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -162,7 +163,11 @@ public:
         m_accept = std::thread([this] { AcceptLoop(); });
     }
     ~ConnectProxy() {
-        m_stop = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_released.notify_all();
         shutdown(m_listen, SHUT_RDWR);
         close(m_listen);
         m_accept.join();
@@ -175,6 +180,14 @@ public:
     std::vector<std::string> Requests() const {
         std::lock_guard lock(m_mutex);
         return m_requests;
+    }
+    // While held, tunnels wait before answering their CONNECT.
+    void Hold(bool hold) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_hold = hold;
+        }
+        m_released.notify_all();
     }
 
 private:
@@ -194,8 +207,9 @@ private:
             head.append(buf, 1);
         }
         {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
             m_requests.push_back(head);
+            m_released.wait(lock, [this] { return !m_hold || m_stop; });
         }
         auto reply = [&](const char* text) { send(c, text, strlen(text), MSG_NOSIGNAL); };
         std::string line = head.substr(0, head.find("\r\n"));
@@ -245,6 +259,8 @@ private:
     std::thread m_accept;
     std::vector<std::thread> m_tunnels;
     mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_hold = false;
     std::vector<std::string> m_requests;
 };
 

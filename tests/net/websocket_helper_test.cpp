@@ -366,6 +366,23 @@ TEST_F(TlsTest, WssThroughTheProxyChecksTheServerNotTheProxy) {
               0u);
 }
 
+TEST_F(WebSocketHelperTest, CloseWhileConnectingIsSentOnceUpAndNoOpenIsReported) {
+    WsTestServer server;
+    ConnectProxy proxy;
+    proxy.Hold(true);  // keeps the connection in its connecting stage
+    auto h = Journaled(server.Url(), proxy.Url());
+    h->OpenWebSocket();
+    ASSERT_TRUE(RunUntil([&] { return proxy.Requests().size() == 1; }));
+    EXPECT_EQ(h->webSocket->GetState(), State::Connecting);
+    h->webSocket->Close(4000, "early");  // the connection's own close: callbacks stay set
+    Frame();
+    proxy.Hold(false);
+    ASSERT_TRUE(RunUntilClosed(*h));
+    // The peer's answer to our close: this server echoes the code without the reason.
+    EXPECT_EQ(journal, std::vector<std::string>{"closed:4000:"});
+    EXPECT_EQ(server.Accepted(), 1);
+}
+
 TEST_F(WebSocketHelperTest, ProxyThatRefusesTheTunnelIsAnError) {
     WsTestServer server;
     ConnectProxy proxy(/*refuse=*/true);

@@ -47,6 +47,24 @@ TEST_F(WebSocketScriptTest, ScriptDrivesAConnectionThroughTheHelpersNames) {
     )");
 }
 
+TEST_F(WebSocketScriptTest, FailingCallbackIsLoggedAndTheNextEventsStillArrive) {
+    WsTestServer server;
+    env.DoString("URL = '" + server.Url() + "'");
+    env.DoString(R"(
+        got = {}
+        function Got() return table.concat(got, ",") end
+        h = WebSocketHelper.CreateWebSocketHelper(URL, nil)
+        h:OnOpenForLua(function() h:Send("one") h:Send("two") end)
+        h:OnMessageForLua(function(ws, text)
+            if text == "one" then error("callback fails on purpose") end
+            got[#got + 1] = text
+        end)
+        h:OpenWebSocket()
+    )");
+    ASSERT_TRUE(RunUntil([&] { return Got() == "two"; })) << Got();
+    EXPECT_TRUE(log.Contains("callback fails on purpose"));
+}
+
 TEST_F(WebSocketScriptTest, BadUrlIsAScriptErrorWithTheReason) {
     env.DoString(R"(
         local ok, err = pcall(WebSocketHelper.CreateWebSocketHelper, "http://127.0.0.1/", "")

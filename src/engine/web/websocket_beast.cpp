@@ -337,6 +337,9 @@ private:
 
     void Read() {
         ws_.async_read(in_, [this](error_code ec, size_t) {
+            // While our close runs, Beast may end the pending read as aborted: the close's own
+            // completion then reports the end.
+            if (ec == asio::error::operation_aborted && closeQueued_ && !finished_) return;
             if (ec) return Finish(ec, "read");
             if (ws_.got_text()) {
                 std::string text = beast::buffers_to_string(in_.data());
@@ -365,7 +368,7 @@ private:
             writing_ = false;
             if (finished_) return;
             out_.pop_front();
-            if (ec) return Finish(ec, "write");
+            if (ec) return Finish(ec, ec == websocket::error::closed ? "close" : "write");
             Pump();
         };
         switch (o.kind) {
@@ -380,7 +383,11 @@ private:
             case Outgoing::Close:
                 ws_.async_close(
                     websocket::close_reason(static_cast<websocket::close_code>(o.code), o.data),
-                    [done](error_code ec) { done(ec); });
+                    // Done without error: the peer's close arrived (its code and reason are
+                    // in reason()).
+                    [done](error_code ec) {
+                        done(ec ? ec : error_code(websocket::error::closed));
+                    });
                 break;
         }
     }
@@ -421,7 +428,7 @@ private:
     asio::steady_timer pingTimer_;
     beast::flat_buffer in_;
     std::string proxyRequest_;
-    asio::streambuf proxyReply_;
+    asio::streambuf proxyReply_{16 * 1024};  // a proxy's reply head; more is a failure
     std::deque<Outgoing> out_;
     bool writing_ = false;
     bool closeQueued_ = false;
