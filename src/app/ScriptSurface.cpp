@@ -44,6 +44,7 @@ script::Registry& ScriptRegistry() {
         RegisterAssetLoader(r);
         RegisterNativeCenter(r);
         RegisterDevice(r);
+        RegisterWebSocketHelper(r);
         return r;
     }();
     return reg;

@@ -55,5 +55,6 @@ void RegisterHttpHelper(script::Registry& reg);
 void RegisterAssetLoader(script::Registry& reg);
 void RegisterNativeCenter(script::Registry& reg);
 void RegisterDevice(script::Registry& reg);
+void RegisterWebSocketHelper(script::Registry& reg);
 
 }  // namespace rk
