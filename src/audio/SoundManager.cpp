@@ -33,6 +33,12 @@ SoundManager::~SoundManager() {
 
 void SoundManager::OnDestroy() {
     if (ms_Instance == this) ms_Instance = nullptr;
+    // Every timer of ours would find no manager when it fires; a repeating one would stay on
+    // the timer manager's tables for good.
+    audioTimerDic.ForEach([](int32_t, int32_t& timer) { StopTimer(timer); });
+    StopTimer(bgm1TimerIndex);
+    StopTimer(bgm2TimerIndex);
+    StopTimer(bgm1_tweenTimerIndex);
 }
 
 SoundManager* SoundManager::Instance() {
@@ -430,6 +436,10 @@ void SoundManager::SetSoundVolumeById(int32_t soundId, float volume) {
 }
 
 void SoundManager::Dispose() {
+    // The players are left as they are, but the end timers go with their handles: a forgotten
+    // looping one could never be stopped, and a forgotten one-shot would still stop whatever a
+    // later call registered under its id.
+    audioTimerDic.ForEach([](int32_t, int32_t& timer) { StopTimer(timer); });
     audioSourceDic.Clear();
     audioTimerDic.Clear();
     audioSourceCahce.clear();

@@ -86,7 +86,8 @@ class SoundManager : public engine::Component {
     float GetSoundVolume(int32_t soundId);
     void SetSoundVolumeById(int32_t soundId, float volume);
 
-    // Forgets every effect, end timer and idle player without stopping or destroying any.
+    // Forgets every effect and idle player without stopping or destroying any player; the
+    // effects' end timers are stopped with their handles.
     void Dispose();
 
     // Read by scripts and tests.
