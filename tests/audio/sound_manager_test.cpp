@@ -1,5 +1,6 @@
 // The sound manager driven frame by frame on the virtual clock (1/16 s frames). Clip lengths and
 // delays are multiples of a frame, so an end timer of L seconds fires in frame L * 16.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -472,6 +473,20 @@ TEST_F(SoundManagerTest, PausingTheMusicHoldsTheFadeAndStoppingEndsItWithoutCall
     Frames(20);
     EXPECT_EQ(sm->GetCurrentBGMVolume(), held);
     EXPECT_EQ(Calls(), "") << "a stopped fade never calls back";
+}
+
+TEST_F(SoundManagerTest, AStoppedOrReplacedFadeLetsGoOfItsCallback) {
+    // What a script closure would keep alive.
+    auto held = std::make_shared<int>(0);
+    auto holding = [held] {};
+    sm->TweenVolumeBGM(0, 1, 1, holding);
+    sm->StopBGM(-1);
+    Frames(1);
+    EXPECT_EQ(held.use_count(), 2) << "only our own copy";
+    sm->TweenVolumeBGM(0, 1, 1, holding);
+    sm->TweenVolumeBGM(1, 0, 1, nullptr);
+    Frames(1);
+    EXPECT_EQ(held.use_count(), 2);
 }
 
 TEST_F(SoundManagerTest, ANewMainMusicEndsTheRunningFade) {
