@@ -294,6 +294,22 @@ TEST_F(SoundManagerTest, PauseAllSoundLeavesTheSecondMusicPlaying) {
     EXPECT_EQ(Calls(), "fx");
 }
 
+TEST_F(SoundManagerTest, PausingOrStoppingAllSoundHoldsNeitherTheMusicEndNorTheFade) {
+    for (bool stop : {false, true}) {
+        sm->PlayBGM(Clip(0.25), 1, false, 0, Note("music"), -1);
+        sm->TweenVolumeBGM(0, 1, 2 * kFrame, Note("faded"));
+        if (stop)
+            sm->StopAllSound();
+        else
+            sm->PauseAllSound();
+        EXPECT_FALSE(sm->IsBGMPlaying(-1)) << stop;
+        Frames(4);
+        EXPECT_EQ(Calls(), "faded,music") << stop;
+        EXPECT_EQ(sm->MainMusicId(), -1) << stop;
+        EXPECT_FLOAT_EQ(sm->GetCurrentBGMVolume(), 1.0f) << stop;
+    }
+}
+
 TEST_F(SoundManagerTest, StopAllSoundIdlesEveryEffectAndStopsMusicKeepingItsTimers) {
     int32_t a = sm->PlaySound(Clip(0.25), 1, false, 0, Note("a"), -1);
     sm->PlaySoundByMixer(Clip(0.25), 1, true, 0, Note("b"), -1,
