@@ -33,6 +33,12 @@ SoundManager::~SoundManager() {
 
 void SoundManager::OnDestroy() {
     if (ms_Instance == this) ms_Instance = nullptr;
+    // Every timer of ours would find no manager when it fires; a repeating one would stay on
+    // the timer manager's tables for good.
+    audioTimerDic.ForEach([](int32_t, int32_t& timer) { StopTimer(timer); });
+    StopTimer(bgm1TimerIndex);
+    StopTimer(bgm2TimerIndex);
+    StopTimer(bgm1_tweenTimerIndex);
 }
 
 SoundManager* SoundManager::Instance() {
@@ -220,36 +226,33 @@ void SoundManager::TweenVolumeBGM(float from, float to, float dur, script::OnCal
     m_fadeSpeed = dur > 0 ? (to - from) / dur : 0;
     m_fadeElapsed = 0;
     StopTimer(bgm1_tweenTimerIndex);
-    m_fadeCallBack = std::move(callBack);
     TimerManager* tm = TimerManager::Instance();
     if (!tm) {
         engine::Log::Error("xxx SoundManager: no TimerManager, the fade cannot run");
         bgm1_tweenTimerIndex = -1;
         return;
     }
+    // The callback lives in the timer, so a fade that is stopped or replaced lets go of it.
     engine::Ref<SoundManager> self(this);
     bgm1_tweenTimerIndex = tm->GetUpdateTimer(
         1,
-        [self](float t) {
-            if (SoundManager* sm = self.Get()) sm->FadeStep(t);
+        [self, callBack = std::move(callBack)](float t) {
+            SoundManager* sm = self.Get();
+            if (sm && sm->FadeStep(t)) callBack();
         },
         false, true, true);
     tm->OnStartTimer(bgm1_tweenTimerIndex);
 }
 
-void SoundManager::FadeStep(float t) {
+bool SoundManager::FadeStep(float t) {
     m_fadeElapsed += t;
     // No clamp to the target: the last step may pass it by up to one frame's change. A fade of
     // no duration lands on the target at once instead of dividing by zero.
     float volume = m_fadeDur > 0 ? m_fadeFrom + m_fadeElapsed * m_fadeSpeed : m_fadeTo;
     if (Player* p = _bgm.Get()) p->SetVolume(volume);
-    if (m_fadeElapsed >= m_fadeDur) {
-        StopTimer(bgm1_tweenTimerIndex);
-        // Taken out first: the callback may start the next fade.
-        script::OnCallBack cb = std::move(m_fadeCallBack);
-        m_fadeCallBack.Reset();
-        cb();
-    }
+    if (m_fadeElapsed < m_fadeDur) return false;
+    StopTimer(bgm1_tweenTimerIndex);
+    return true;
 }
 
 // ---- effects ----
@@ -430,6 +433,10 @@ void SoundManager::SetSoundVolumeById(int32_t soundId, float volume) {
 }
 
 void SoundManager::Dispose() {
+    // The players are left as they are, but the end timers go with their handles: a forgotten
+    // looping one could never be stopped, and a forgotten one-shot would still stop whatever a
+    // later call registered under its id.
+    audioTimerDic.ForEach([](int32_t, int32_t& timer) { StopTimer(timer); });
     audioSourceDic.Clear();
     audioTimerDic.Clear();
     audioSourceCahce.clear();

@@ -86,7 +86,8 @@ class SoundManager : public engine::Component {
     float GetSoundVolume(int32_t soundId);
     void SetSoundVolumeById(int32_t soundId, float volume);
 
-    // Forgets every effect, end timer and idle player without stopping or destroying any.
+    // Forgets every effect and idle player without stopping or destroying any player; the
+    // effects' end timers are stopped with their handles.
     void Dispose();
 
     // Read by scripts and tests.
@@ -115,7 +116,8 @@ private:
                       script::OnCallBack callBack, int32_t preSoundID, Group group, bool mixer);
     int32_t PlayEffect(Clip clip, float volume, bool loop, float delay, script::OnCallBack callBack,
                        int32_t preSoundID, Group group, bool mixer);
-    void FadeStep(float t);
+    // One frame of the fade; true when it ended (its timer is stopped by then).
+    bool FadeStep(float t);
     PlayerRef GetAudioSource();
     static void Play(Player* audioSource, const Clip& clip, bool loop, float delay, float volume);
     // Creates and starts an end timer; -1 when there is no timer manager.
@@ -148,7 +150,6 @@ private:
     float m_fadeDur = 0;
     float m_fadeSpeed = 0;
     float m_fadeElapsed = 0;
-    script::OnCallBack m_fadeCallBack;
 };
 
 }  // namespace rk

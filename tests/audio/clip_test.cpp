@@ -250,6 +250,38 @@ TEST(OggLength, CutOrForeignStreamsAreDecodeErrors) {
     }
 }
 
+// Writes `rate` into the identification header on the first page and fixes the page's CRC, so
+// only the rate is wrong.
+Bytes WithHeaderRate(Bytes ogg, uint32_t rate) {
+    auto at = std::search(ogg.begin(), ogg.end(), "\x01vorbis", "\x01vorbis" + 7);
+    EXPECT_NE(at, ogg.end());
+    size_t field = static_cast<size_t>(at - ogg.begin()) + 12;  // type, "vorbis", version, channels
+    for (int i = 0; i < 4; ++i) ogg[field + i] = static_cast<uint8_t>(rate >> (8 * i));
+    ogg_page page;
+    page.header = ogg.data();
+    page.header_len = 27 + ogg[26];
+    page.body = ogg.data() + page.header_len;
+    page.body_len = 0;
+    for (int i = 0; i < ogg[26]; ++i) page.body_len += ogg[27 + i];
+    ogg_page_checksum_set(&page);
+    return ogg;
+}
+
+TEST(OggLength, AHeaderRateBeyondTheClipsRangeIsRefused) {
+    Bytes ogg = MakeOgg(1, 8000, 800);
+    EXPECT_EQ(AudioClip::Decode("ok", WithHeaderRate(ogg, 8000))->frequency(), 8000)
+        << "the patch alone keeps the file good";
+    for (uint32_t rate : {0x80000000u, 0xffffffffu}) {
+        try {
+            auto clip = AudioClip::Decode("bad", WithHeaderRate(ogg, rate));
+            ADD_FAILURE() << rate << " read as frequency " << clip->frequency();
+        } catch (const AudioDecodeError& e) {
+            EXPECT_NE(std::string(e.what()).find("bad stream format"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST(ClipFile, LoadFileNamesTheClipAfterTheFileAndReportsThePathOnFailure) {
     TempDir dir;
     Bytes wav = MakeWav({});

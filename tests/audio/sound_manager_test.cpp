@@ -1,5 +1,6 @@
 // The sound manager driven frame by frame on the virtual clock (1/16 s frames). Clip lengths and
 // delays are multiples of a frame, so an end timer of L seconds fires in frame L * 16.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,22 @@ TEST_F(SoundManagerTest, PauseAllSoundLeavesTheSecondMusicPlaying) {
     EXPECT_EQ(Calls(), "fx");
 }
 
+TEST_F(SoundManagerTest, PausingOrStoppingAllSoundHoldsNeitherTheMusicEndNorTheFade) {
+    for (bool stop : {false, true}) {
+        sm->PlayBGM(Clip(0.25), 1, false, 0, Note("music"), -1);
+        sm->TweenVolumeBGM(0, 1, 2 * kFrame, Note("faded"));
+        if (stop)
+            sm->StopAllSound();
+        else
+            sm->PauseAllSound();
+        EXPECT_FALSE(sm->IsBGMPlaying(-1)) << stop;
+        Frames(4);
+        EXPECT_EQ(Calls(), "faded,music") << stop;
+        EXPECT_EQ(sm->MainMusicId(), -1) << stop;
+        EXPECT_FLOAT_EQ(sm->GetCurrentBGMVolume(), 1.0f) << stop;
+    }
+}
+
 TEST_F(SoundManagerTest, StopAllSoundIdlesEveryEffectAndStopsMusicKeepingItsTimers) {
     int32_t a = sm->PlaySound(Clip(0.25), 1, false, 0, Note("a"), -1);
     sm->PlaySoundByMixer(Clip(0.25), 1, true, 0, Note("b"), -1,
@@ -313,17 +330,86 @@ TEST_F(SoundManagerTest, StopAllSoundIdlesEveryEffectAndStopsMusicKeepingItsTime
     EXPECT_EQ(Calls(), "music") << "effect timers stopped, the music's runs on";
 }
 
-TEST_F(SoundManagerTest, DisposeForgetsEffectsWithoutStoppingThem) {
+TEST_F(SoundManagerTest, DisposeForgetsEffectsWithoutStoppingThemAndEndsTheirTimers) {
     int32_t id = sm->PlaySound(Clip(0.25), 1, false, 0, Note("end"), -1);
+    int32_t loopId = sm->PlaySound(Clip(0.25), 1, true, 0, Note("turn"), -1);
     AudioPlayer* p = sm->RegisteredPlayer(id);
+    AudioPlayer* looping = sm->RegisteredPlayer(loopId);
+    int32_t endTimer = sm->EndTimerOf(id);
+    int32_t loopTimer = sm->EndTimerOf(loopId);
     sm->StopSound(sm->PlaySound(Clip(1.0), 1, false, 0, nullptr, -1));  // one idle player
     sm->Dispose();
     EXPECT_EQ(sm->RegisteredCount(), 0u);
     EXPECT_EQ(sm->IdleCount(), 0u);
     EXPECT_TRUE(p->isPlaying());
     EXPECT_FALSE(sm->IsPlaying(id));
+    EXPECT_FALSE(timers->IsTimerRunning(endTimer));
+    EXPECT_FALSE(timers->IsTimerRunning(loopTimer)) << "nothing could stop it later";
+    // A later effect under the forgotten id is not stopped by the forgotten timer.
+    sm->PlaySound(Clip(1.0), 1, false, 0, nullptr, id);
+    Frames(8);
+    EXPECT_EQ(Calls(), "");
+    EXPECT_TRUE(sm->IsPlaying(id));
+    EXPECT_TRUE(looping->isPlaying()) << "the players themselves are left alone";
+}
+
+TEST_F(SoundManagerTest, EndCallbacksMayStopPlayAndDisposeFromInside) {
+    int32_t id = sm->PreGetSoundID();
+    sm->PlaySound(
+        Clip(0.25), 1, false, 0,
+        [&] {
+            calls.push_back("first");
+            sm->StopSound(id);
+            sm->PlaySound(Clip(0.25), 1, false, 0, Note("again"), id);
+        },
+        id);
     Frames(4);
-    EXPECT_EQ(Calls(), "end") << "its end timer still runs; the stop finds nothing";
+    EXPECT_EQ(Calls(), "first");
+    EXPECT_TRUE(sm->IsPlaying(id)) << "played again under the same id";
+    Frames(4);
+    EXPECT_EQ(Calls(), "again");
+    EXPECT_EQ(sm->RegisteredCount(), 0u);
+
+    sm->PlaySound(
+        Clip(0.125), 1, true, 0,
+        [&] {
+            calls.push_back("turn");
+            sm->Dispose();
+        },
+        -1);
+    Frames(2);
+    EXPECT_EQ(Calls(), "turn");
+    Frames(8);
+    EXPECT_EQ(Calls(), "") << "the disposed loop's timer went with it";
+}
+
+TEST_F(SoundManagerTest, EndTimersOfPlayersWhoseObjectsWereDestroyedStillCallBack) {
+    int32_t fx = sm->PlaySound(Clip(0.25), 1, false, 0, Note("fx"), -1);
+    sm->PlayBGM(Clip(0.25), 1, false, 0, Note("music"), -1);
+    engine::DestroyImmediate(sm->RegisteredPlayer(fx)->sceneObject());
+    engine::DestroyImmediate(sm->bgm()->sceneObject());
+    Frames(4);
+    EXPECT_EQ(Calls(), "fx,music");
+    EXPECT_EQ(sm->RegisteredCount(), 0u);
+    EXPECT_EQ(sm->IdleCount(), 0u) << "nothing destroyed goes to the pool";
+    EXPECT_EQ(sm->MainMusicId(), -1);
+    sm->PlayBGM(Clip(0.25), 1, false, 0, Note("later"), -1);
+    EXPECT_FALSE(sm->IsBGMPlaying(-1)) << "no main player, nothing plays";
+    Frames(4);
+    EXPECT_EQ(Calls(), "later");
+}
+
+TEST_F(SoundManagerTest, DestroyingTheManagerEndsItsTimers) {
+    sm->PlaySound(Clip(0.25), 1, true, 0, Note("fx"), -1);
+    sm->PlayBGM(Clip(0.25), 1, true, 0, Note("music"), -1);
+    sm->PlayBGM2(Clip(0.25), 1, true, 0, Note("music2"), -1);
+    sm->TweenVolumeBGM(0, 1, 10, Note("faded"));
+    Frames(1);
+    EXPECT_EQ(timers->ActiveCount(0), 4u);
+    engine::DestroyImmediate(sm->sceneObject());
+    Frames(2);
+    EXPECT_EQ(timers->ActiveCount(0), 0u) << "no repeating timer is left behind";
+    EXPECT_EQ(Calls(), "");
 }
 
 TEST_F(SoundManagerTest, VolumesOfMusicAndEffects) {
@@ -375,6 +461,18 @@ TEST_F(SoundManagerTest, AFadeOfNoDurationLandsOnItsTarget) {
     EXPECT_EQ(Calls(), "faded");
 }
 
+TEST_F(SoundManagerTest, AFadeRunsOnGameTime) {
+    engine.GetClock().SetTimeScale(0);
+    sm->TweenVolumeBGM(0, 1, 2 * kFrame, Note("faded"));
+    Frames(8);
+    EXPECT_EQ(sm->GetCurrentBGMVolume(), 0.0f) << "held by a stopped game clock";
+    EXPECT_EQ(Calls(), "");
+    engine.GetClock().SetTimeScale(2);
+    Frames(1);
+    EXPECT_EQ(Calls(), "faded") << "two frames' worth of game time in one";
+    EXPECT_FLOAT_EQ(sm->GetCurrentBGMVolume(), 1.0f);
+}
+
 TEST_F(SoundManagerTest, PausingTheMusicHoldsTheFadeAndStoppingEndsItWithoutCallback) {
     sm->PlayBGM(Clip(4.0), 1, true, 0, nullptr, -1);
     sm->TweenVolumeBGM(1.0f, 0.0f, 1.0f, Note("faded"));
@@ -391,6 +489,20 @@ TEST_F(SoundManagerTest, PausingTheMusicHoldsTheFadeAndStoppingEndsItWithoutCall
     Frames(20);
     EXPECT_EQ(sm->GetCurrentBGMVolume(), held);
     EXPECT_EQ(Calls(), "") << "a stopped fade never calls back";
+}
+
+TEST_F(SoundManagerTest, AStoppedOrReplacedFadeLetsGoOfItsCallback) {
+    // What a script closure would keep alive.
+    auto held = std::make_shared<int>(0);
+    auto holding = [held] {};
+    sm->TweenVolumeBGM(0, 1, 1, holding);
+    sm->StopBGM(-1);
+    Frames(1);
+    EXPECT_EQ(held.use_count(), 2) << "only our own copy";
+    sm->TweenVolumeBGM(0, 1, 1, holding);
+    sm->TweenVolumeBGM(1, 0, 1, nullptr);
+    Frames(1);
+    EXPECT_EQ(held.use_count(), 2);
 }
 
 TEST_F(SoundManagerTest, ANewMainMusicEndsTheRunningFade) {

@@ -65,6 +65,8 @@ local steps = {
         mutedId = sm:PlaySound(clip, 1, false, 0, function() ended[#ended + 1] = "muted" end, -1)
         eq(sm:IsPlaying(mutedId), false, "a muted effect is not started")
         sm:MuteAll(false, false)
+        -- No clip: the callback still runs, once, after the delay.
+        sm:PlaySound(nil, 1, true, 0.1, function() ended[#ended + 1] = "noclip" end, -1)
 
         own = SceneObject("MyPlayer"):AddComponent("AudioPlayer")
         own.clip = clip
@@ -76,7 +78,7 @@ local steps = {
     function()
         -- 20 frames later: 0.4 s of real time.
         table.sort(ended)
-        eq(table.concat(ended, ","), "fx,muted", "both effects ended and called back")
+        eq(table.concat(ended, ","), "fx,muted,noclip", "every effect ended and called back once")
         eq(sm:IsPlaying(fxId), false)
         truthy(looped >= 3, "the looping effect called back every turn")
         eq(sm:IsPlaying(loopId), true)

@@ -76,7 +76,9 @@ std::shared_ptr<AudioClip> DecodeOggVorbis(std::string name, std::span<const uin
     } closer{&vf};
 
     vorbis_info* info = ov_info(&vf, -1);
-    if (!info || info->channels < 1 || info->rate < 1)
+    // The header's rate is an unsigned 32-bit field: one past the clip's int range would turn
+    // into a negative frequency.
+    if (!info || info->channels < 1 || info->rate < 1 || info->rate > 0x7fffffffL)
         throw AudioDecodeError("Ogg Vorbis: bad stream format");
     ogg_int64_t frames = ov_pcm_total(&vf, -1);
     if (frames < 0) throw AudioDecodeError("Ogg Vorbis: the stream length cannot be read");
