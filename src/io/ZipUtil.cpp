@@ -258,7 +258,7 @@ void ZipUtil::Reader::Copy(Entry& e, std::span<char> buffer,
     auto emit = [&](const char* p, size_t n) {
         if (n == 0) return;
         if (sized && n > e.st.size - total) throw ZipError(LibzipError(ZIP_ER_INCONS));
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), n);
+        if (e.raw) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), n);
         total += n;
         sink(p, n);
     };
