@@ -114,8 +114,9 @@ bool FileUtils::DecompressZip(const std::string& _zipFile, const std::string& ou
     if (BadPaths(_zipFile, outFolder)) return false;
     try {
         std::vector<char> buffer(ZipUtil::kBufferSize);
-        ZipUtil::Reader reader(_zipFile, password);
-        ZipUtil::MakeFolder(outFolder);
+        // The folder is made once the archive file opens, so a file that is no archive
+        // still leaves it; a missing one does not.
+        ZipUtil::Reader reader(_zipFile, password, [&] { ZipUtil::MakeFolder(outFolder); });
         for (int64_t i = 0; i < reader.Count(); ++i) {
             std::string name = reader.Name(i);
             if (name.empty()) continue;

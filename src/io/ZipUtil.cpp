@@ -113,7 +113,8 @@ bool IsAes(zip_uint16_t method) {
     return method == ZIP_EM_AES_128 || method == ZIP_EM_AES_192 || method == ZIP_EM_AES_256;
 }
 
-constexpr size_t kOutSize = 64 * 1024;
+// Compressed bytes read ahead of inflate; what is inflated goes through the caller's buffer.
+constexpr size_t kInSize = 64 * 1024;
 
 }  // namespace
 
@@ -171,7 +172,7 @@ struct ZipUtil::Reader::Inflater {
     }
     ~Inflater() { inflateEnd(&z); }
     z_stream z{};
-    std::vector<char> out = std::vector<char>(kOutSize);
+    std::vector<char> in = std::vector<char>(kInSize);
 };
 
 struct ZipUtil::Reader::Entry {
@@ -180,12 +181,17 @@ struct ZipUtil::Reader::Entry {
     bool raw = false;  // stored or deflated bytes, decoded and checked here
 };
 
-ZipUtil::Reader::Reader(const std::string& path, const std::string& password) : m_path(path) {
+ZipUtil::Reader::Reader(const std::string& path, const std::string& password,
+                        const std::function<void()>& fileOpened)
+    : m_path(path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ThrowErrno("cannot open archive", path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) ThrowErrno("cannot open archive", path);
+    bool empty = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    ::close(fd);
+    if (fileOpened) fileOpened();
     // libzip takes an empty file for an empty archive; a zero-length download is no archive.
-    if (S_ISREG(st.st_mode) && st.st_size == 0)
-        throw ZipError("cannot open archive '" + path + "': " + LibzipError(ZIP_ER_NOZIP));
+    if (empty) throw ZipError("cannot open archive '" + path + "': " + LibzipError(ZIP_ER_NOZIP));
     int err = 0;
     m_zip = zip_open(path.c_str(), ZIP_RDONLY, &err);
     if (!m_zip) throw ZipError("cannot open archive '" + path + "': " + LibzipError(err));
@@ -246,46 +252,45 @@ void ZipUtil::Reader::Copy(Entry& e, std::span<char> buffer,
         if (got < 0) throw ZipError(zip_error_strerror(zip_file_get_error(f)));
         return static_cast<size_t>(got);
     };
-    if (!e.raw) {
-        while (size_t n = read(buffer.data(), buffer.size())) sink(buffer.data(), n);
+    const bool sized = e.st.valid & ZIP_STAT_SIZE;
+    uLong crc = crc32(0, Z_NULL, 0);
+    uint64_t total = 0;
+    auto emit = [&](const char* p, size_t n) {
+        if (n == 0) return;
+        if (sized && n > e.st.size - total) throw ZipError(LibzipError(ZIP_ER_INCONS));
+        if (e.raw) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), n);
+        total += n;
+        sink(p, n);
+    };
+    if (!e.raw || e.st.comp_method == ZIP_CM_STORE) {
+        while (size_t n = read(buffer.data(), buffer.size())) emit(buffer.data(), n);
     } else {
         if (!m_inflater) m_inflater = std::make_unique<Inflater>();
-        std::vector<char>& out = m_inflater->out;
-        uLong crc = crc32(0, Z_NULL, 0);
-        uint64_t total = 0;
-        auto emit = [&](const char* p, size_t n) {
-            if (n == 0) return;
-            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), n);
-            total += n;
-            sink(p, n);
-        };
-        if (e.st.comp_method == ZIP_CM_STORE) {
-            while (size_t n = read(out.data(), out.size())) emit(out.data(), n);
-        } else {
-            z_stream& z = m_inflater->z;
-            inflateReset(&z);
-            bool ended = false;
-            while (!ended) {
-                size_t n = read(buffer.data(), buffer.size());
-                if (n == 0) throw ZipError("Zlib error: the compressed data ends early");
-                z.next_in = reinterpret_cast<Bytef*>(buffer.data());
-                z.avail_in = static_cast<uInt>(n);
-                do {
-                    z.next_out = reinterpret_cast<Bytef*>(out.data());
-                    z.avail_out = static_cast<uInt>(out.size());
-                    int rc = inflate(&z, Z_NO_FLUSH);
-                    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                        throw ZipError(std::string("Zlib error: ") + (z.msg ? z.msg : zError(rc)));
-                    emit(out.data(), out.size() - z.avail_out);
-                    if (rc == Z_STREAM_END) ended = true;
-                } while (!ended && z.avail_out == 0);
-            }
+        std::vector<char>& in = m_inflater->in;
+        z_stream& z = m_inflater->z;
+        inflateReset(&z);
+        bool ended = false;
+        while (!ended) {
+            size_t n = read(in.data(), in.size());
+            if (n == 0) throw ZipError("Zlib error: the compressed data ends early");
+            z.next_in = reinterpret_cast<Bytef*>(in.data());
+            z.avail_in = static_cast<uInt>(n);
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+                z.avail_out = static_cast<uInt>(buffer.size());
+                int rc = inflate(&z, Z_NO_FLUSH);
+                if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                    throw ZipError(std::string("Zlib error: ") + (z.msg ? z.msg : zError(rc)));
+                emit(buffer.data(), buffer.size() - z.avail_out);
+                if (rc == Z_STREAM_END) ended = true;
+            } while (!ended && z.avail_out == 0);
         }
+    }
+    if (e.raw) {
         bool aeTwo = IsAes(e.st.encryption_method) && e.st.crc == 0;
         if ((e.st.valid & ZIP_STAT_CRC) && !aeTwo && crc != e.st.crc)
             throw ZipError(LibzipError(ZIP_ER_CRC));
-        if ((e.st.valid & ZIP_STAT_SIZE) && total != e.st.size)
-            throw ZipError(LibzipError(ZIP_ER_INCONS));
+        if (sized && total != e.st.size) throw ZipError(LibzipError(ZIP_ER_INCONS));
     }
     int rc = zip_fclose(e.file.release());
     if (rc != 0) throw ZipError(LibzipError(rc));
@@ -310,6 +315,12 @@ void ZipUtil::Reader::ExtractFile(int64_t index, const std::string& target,
         ::unlink(target.c_str());
         throw;
     }
+}
+
+void ZipUtil::Reader::Stream(int64_t index, std::span<char> buffer,
+                             const std::function<void(const char*, size_t)>& sink) {
+    Entry entry = Open(index);
+    Copy(entry, buffer, sink);
 }
 
 std::string ZipUtil::Reader::ReadAll(int64_t index, std::span<char> buffer) {
@@ -345,8 +356,8 @@ void ZipUtil::ThreadUnZip::ExecUnZip() {
         Pacing pacing = CurrentPacing();
         std::vector<char> buffer(kBufferSize);
         Reader reader(_zipFile, _password);
-        m_unZipCount.store(0, std::memory_order_relaxed);
-        m_allZipCount.store(reader.Count(), std::memory_order_relaxed);
+        m_unZipCount.store(0, std::memory_order_release);
+        m_allZipCount.store(reader.Count(), std::memory_order_release);
         _startTimeStamp = 0;
         for (int64_t i = 0; i < reader.Count(); ++i) {
             if (_startTimeStamp == 0) _startTimeStamp = pacing.now();
@@ -360,7 +371,7 @@ void ZipUtil::ThreadUnZip::ExecUnZip() {
                 reader.ExtractFile(i, target, buffer);
                 std::memset(buffer.data(), 0, buffer.size());
             }
-            m_unZipCount.store(i + 1, std::memory_order_relaxed);
+            m_unZipCount.store(i + 1, std::memory_order_release);
             if (pacing.now() - _startTimeStamp >= kSliceMilliseconds) {
                 _startTimeStamp = 0;
                 pacing.sleep(kPauseMilliseconds);
@@ -375,6 +386,14 @@ void ZipUtil::ThreadUnZip::ExecUnZip() {
 
 // ---- the watching routine ----
 
+namespace {
+void Report(const ZipUtil::ProgressAction& progressGetter, const ZipUtil::ThreadUnZip& job) {
+    if (!progressGetter) return;
+    int64_t done = job.UnZipCount();  // first: see ThreadUnZip
+    progressGetter(done, job.AllZipCount());
+}
+}  // namespace
+
 RK_COROUTINE_NO_FUNCTION_CHECK
 engine::Routine ZipUtil::UnzipThread(std::string zipFile, std::string directory,
                                      std::string password, ProgressAction progressGetter,
@@ -383,7 +402,7 @@ engine::Routine ZipUtil::UnzipThread(std::string zipFile, std::string directory,
         ThreadUnZip::Create(std::move(zipFile), std::move(directory), std::move(password));
     unzip = job;
     co_await engine::WaitForNextFrame{};
-    if (progressGetter) progressGetter(job->UnZipCount(), job->AllZipCount());
+    Report(progressGetter, *job);
     co_await engine::WaitForNextFrame{};
     for (;;) {
         if (job->ExecExit()) {
@@ -391,7 +410,7 @@ engine::Routine ZipUtil::UnzipThread(std::string zipFile, std::string directory,
             if (error && onError) onError(error);
             co_return;
         }
-        if (progressGetter) progressGetter(job->UnZipCount(), job->AllZipCount());
+        Report(progressGetter, *job);
         co_await engine::WaitForNextFrame{};
     }
 }

@@ -50,9 +50,10 @@ public:
         static std::shared_ptr<ThreadUnZip> Create(std::string zipFile, std::string directory,
                                                    std::string password);
 
+        // Read UnZipCount before AllZipCount: a count above 0 then comes with its total.
         bool ExecExit() const { return m_execExit.load(std::memory_order_acquire); }
-        int64_t UnZipCount() const { return m_unZipCount.load(std::memory_order_relaxed); }
-        int64_t AllZipCount() const { return m_allZipCount.load(std::memory_order_relaxed); }
+        int64_t UnZipCount() const { return m_unZipCount.load(std::memory_order_acquire); }
+        int64_t AllZipCount() const { return m_allZipCount.load(std::memory_order_acquire); }
         // Null while running and when the job ended without error.
         std::exception_ptr UnZipException() const {
             return ExecExit() ? m_unZipException : nullptr;
@@ -123,10 +124,14 @@ public:
 
     // An archive opened for random access, password applied to encrypted entries. Stored and
     // deflated entries are inflated here with their CRC checked (AE-2 AES entries carry no CRC;
-    // their authentication code is checked instead); other methods go through libzip.
+    // their authentication code is checked instead); other methods go through libzip. An entry
+    // that yields more than its declared size fails at that point, before the excess is handed
+    // on, so a bomb cannot fill the disk.
     class Reader {
     public:
-        Reader(const std::string& path, const std::string& password);
+        // `fileOpened` runs once the archive file is open for reading, before it is parsed.
+        Reader(const std::string& path, const std::string& password,
+               const std::function<void()>& fileOpened = {});
         // Over an archive held in memory (kept alive by the caller).
         explicit Reader(std::span<const uint8_t> bytes);
         ~Reader();
@@ -140,6 +145,9 @@ public:
         void ExtractFile(int64_t index, const std::string& target, std::span<char> buffer);
         // The entry's whole content.
         std::string ReadAll(int64_t index, std::span<char> buffer);
+        // Hands the entry's content to `sink` in pieces copied through `buffer`, none larger.
+        void Stream(int64_t index, std::span<char> buffer,
+                    const std::function<void(const char*, size_t)>& sink);
         // Closes the archive (the destructor does too).
         void Close();
 

@@ -9,6 +9,7 @@
 #include "engine/assets/TextAsset.h"
 #include "io/FileStream.h"
 #include "io/FileUtils.h"
+#include "io/ZipUtil.h"
 #include "io/io_glue.h"
 #include "script/Callback.h"
 
@@ -94,6 +95,38 @@ void RegisterFileUtils(script::Registry& reg) {
                 {"fromDirPath", "targetZIPPath", "level", "password"})
         .Static("UnZipAbort", [] { U::UnZipAbort(); })
         .Static("GetAesStringByTextAsset", &U::GetAesStringByTextAsset, {"asset"});
+
+    // The zip helpers behind the unpack. Unzip(zipFile, directory) and a job check entry names
+    // like the FileUtils operations do; errors are raised.
+    using Job = ZipUtil::ThreadUnZip;
+    reg.Class<Job>("ThreadUnZip", script::ObjectKind::Plain)
+        .Constructor(
+            [](Text zipFile, Text directory, Text password) {
+                return Job::Create(S(zipFile), S(directory), S(password));
+            },
+            {"zipFile", "directory", "password"})
+        .Property("ExecExit", &Job::ExecExit)
+        .Property("UnZipCount", &Job::UnZipCount)
+        .Property("AllZipCount", &Job::AllZipCount)
+        .Property("UnZipException",
+                  [](const Job& job) -> std::optional<std::string> {
+                      std::exception_ptr error = job.UnZipException();
+                      if (!error) return std::nullopt;
+                      return ZipUtil::Message(error);
+                  })
+        .Method("Abort", &Job::Abort);
+
+    reg.StaticClass("ZipUtil")
+        .Static("Unzip",
+                [](Bytes buffer) {
+                    return ZipUtil::Unzip(buffer.value_or(std::span<const uint8_t>()));
+                },
+                {"buffer"})
+        .Static("Unzip",
+                [](Text zipFile, Text directory) { ZipUtil::Unzip(S(zipFile), S(directory)); },
+                {"zipFile", "directory"})
+        .Static("Abort", &ZipUtil::Abort)
+        .StaticProperty("unzip", [] { return ZipUtil::unzip; });
 }
 
 }  // namespace rk

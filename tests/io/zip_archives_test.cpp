@@ -227,6 +227,139 @@ TEST_F(ArchiveTest, SevenZipAesAndZipPasswordsReadSynchronously) {
     }
 }
 
+TEST_F(ArchiveTest, DecompressZipMakesTheFolderOnceTheArchiveFileOpens) {
+    fs::path garbage = At("garbage.zip");
+    WriteFile(garbage, std::string(300, 'G'));
+    EXPECT_FALSE(FileUtils::DecompressZip(garbage.string(), At("o-garbage").string(), ""));
+    EXPECT_TRUE(fs::is_directory(At("o-garbage"))) << "the file opened, then parsing failed";
+    EXPECT_FALSE(
+        FileUtils::DecompressZip(At("missing.zip").string(), At("o-missing").string(), ""));
+    EXPECT_FALSE(fs::exists(At("o-missing"))) << "the file did not open";
+}
+
+// Sets the declared uncompressed size of the only entry (local header and central directory).
+void DeclareSize(const fs::path& archive, uint32_t size) {
+    std::string b = ReadFile(archive);
+    auto put = [&](size_t at) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(size >> (8 * i) & 0xff);
+    };
+    ASSERT_EQ(b.compare(0, 4, "PK\x03\x04"), 0);
+    put(22);
+    size_t cd = b.find("PK\x01\x02");
+    ASSERT_NE(cd, std::string::npos);
+    put(cd + 24);
+    WriteFile(archive, b);
+}
+
+TEST_F(ArchiveTest, AnEntryYieldingMoreThanItsDeclaredSizeStopsThere) {
+    const std::string content(1 << 20, '\0');  // 1 MiB of zeros deflates to about 1 KiB
+    MakeTree(At("src"), {{"f.bin", content}});
+    for (int level : {9, 0}) {
+        SCOPED_TRACE(level);
+        fs::path archive = At("bomb" + std::to_string(level) + ".zip");
+        ASSERT_TRUE(FileUtils::CompressZip(At("src").string(), archive.string(), level, ""));
+        DeclareSize(archive, 1000);
+
+        ZipUtil::Reader reader(archive.string(), "");
+        std::vector<char> buffer(ZipUtil::kBufferSize);
+        size_t handed = 0;
+        try {
+            reader.Stream(0, buffer, [&](const char*, size_t n) { handed += n; });
+            ADD_FAILURE() << "no error";
+        } catch (const ZipError& e) {
+            EXPECT_STREQ(e.what(), "Zip archive inconsistent");
+        }
+        EXPECT_LE(handed, 1000u) << "nothing past the declared size is handed on";
+
+        for (Way way : kAllWays) {
+            SCOPED_TRACE(Named(way));
+            fs::path out = At(std::string("out-") + Named(way) + std::to_string(level));
+            Outcome o = Extract(way, archive, out);
+            EXPECT_FALSE(o.ok);
+            EXPECT_NE(o.message.find("Zip archive inconsistent"), std::string::npos) << o.message;
+            EXPECT_FALSE(fs::exists(out / "f.bin"));
+        }
+    }
+}
+
+TEST_F(ArchiveTest, ContentIsCopiedThroughTheCallersBuffer) {
+    const std::string content = Compressible(20000);
+    MakeTree(At("src"), {{"f.txt", content}});
+    for (int level : {0, 6}) {
+        SCOPED_TRACE(level);
+        fs::path archive = At("l" + std::to_string(level) + ".zip");
+        ASSERT_TRUE(FileUtils::CompressZip(At("src").string(), archive.string(), level, ""));
+        ZipUtil::Reader reader(archive.string(), "");
+        std::vector<char> buffer(2048);
+        std::string got;
+        reader.Stream(0, buffer, [&](const char* p, size_t n) {
+            EXPECT_EQ(p, buffer.data());
+            EXPECT_LE(n, buffer.size());
+            got.append(p, n);
+        });
+        EXPECT_TRUE(got == content);
+    }
+}
+
+TEST_F(ArchiveTest, TargetsThatAreFoldersFilesOrLinks) {
+    fs::path fileOverFolder = At("file.zip"), folderOverFile = At("folder.zip");
+    WriteZip(fileOverFolder, {{"a", "new"}});
+    WriteZip(folderOverFile, {{"d/", ""}});
+    struct Case {
+        const char* what;
+        fs::path archive;
+        Tree before;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a file entry over a folder",
+         fileOverFolder,
+         {{"a/", ""}, {"a/keep", "k"}},
+         "cannot replace"},
+        {"a folder entry over a file", folderOverFile, {{"d", "file"}}, "cannot create folder"},
+    };
+    for (const Case& c : cases) {
+        for (Way way : kAllWays) {
+            SCOPED_TRACE(std::string(Named(way)) + " " + c.what);
+            fs::path out = At(std::string("out-") + Named(way));
+            fs::remove_all(out);
+            MakeTree(out, c.before);
+            Outcome o = Extract(way, c.archive, out);
+            EXPECT_FALSE(o.ok);
+            EXPECT_NE(o.message.find(c.message), std::string::npos) << o.message;
+            EXPECT_EQ(ReadTree(out), c.before) << "what was there is left alone";
+        }
+    }
+
+    // A link already at a target is replaced by a plain file; what it pointed at is untouched.
+    fs::path out = At("links");
+    MakeTree(out, {});
+    WriteFile(At("victim"), "victim");
+    fs::create_symlink(At("victim"), out / "a");
+    EXPECT_TRUE(FileUtils::DecompressZip(fileOverFolder.string(), out.string(), ""));
+    EXPECT_FALSE(fs::is_symlink(out / "a"));
+    EXPECT_EQ(ReadFile(out / "a"), "new");
+    EXPECT_EQ(ReadFile(At("victim")), "victim");
+}
+
+TEST_F(ArchiveTest, LinkEntriesBecomePlainFiles) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip is needed";
+    fs::path src = At("src-links");
+    MakeTree(src, {{"real.txt", "real"}});
+    fs::create_symlink("/etc/passwd", src / "abs");
+    fs::create_symlink("../../outside", src / "rel");
+    fs::path archive = At("links.zip");
+    ASSERT_EQ(Shell("cd " + Q(src) + " && zip -q -y " + Q(archive) + " real.txt abs rel"), 0);
+    for (Way way : kAllWays) {
+        SCOPED_TRACE(Named(way));
+        fs::path out = At(std::string("out-") + Named(way));
+        EXPECT_TRUE(Extract(way, archive, out).ok);
+        EXPECT_EQ(ReadTree(out),
+                  (Tree{{"abs", "/etc/passwd"}, {"real.txt", "real"}, {"rel", "../../outside"}}));
+        for (const char* name : {"abs", "rel"}) EXPECT_FALSE(fs::is_symlink(out / name)) << name;
+    }
+}
+
 // ---- the packer ----
 
 TEST_F(ArchiveTest, CompressZipIsReadBackByUnzipAnd7z) {

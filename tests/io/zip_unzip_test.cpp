@@ -2,6 +2,8 @@
 // errors and the final callback, passwords from zip and 7z.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "io/FileUtils.h"
 #include "script/Callback.h"
 #include "zip_fixture.h"
@@ -195,6 +197,41 @@ TEST_F(UnZipTest, StoppingTheHostLeavesTheJobToFinish) {
     Finish();
     EXPECT_TRUE(journal.empty()) << "no callback after the routine was stopped";
     EXPECT_EQ(ReadTree(At("out")), (Tree{{"a", "1"}})) << "the job still ran to its end";
+}
+
+// The job holds nothing of the engine: torn down mid-unpack, the engine takes the routine and
+// its callbacks with it while the job still runs to its end.
+TEST(UnZipTeardown, TheJobOutlivesTheEngine) {
+    TempDir dir;
+    std::vector<std::function<void()>> jobs;
+    ZipUtil::SetSubmit([&jobs](std::function<void()> job) { jobs.push_back(std::move(job)); });
+    ZipUtil::SetPacing({[] { return int64_t{0}; }, [](int32_t) {}});
+    fs::path archive = dir.Path() / "a.zip";
+    WriteZip(archive, {{"a", "1"}, {"sub/b", "2"}});
+    int calls = 0;
+    {
+        engine::Engine::Options o;
+        o.virtualClock = true;
+        o.fixedDt = 1.0 / 16;
+        auto engine = std::make_unique<engine::Engine>(o);
+        engine::SceneObject::Create("Root")->AddComponent<CoroutineHelper>();
+        FileUtils::UnZip(
+            archive.string(), (dir.Path() / "out").string(), [&calls](int, int) { ++calls; },
+            [&calls](std::string) { ++calls; }, [&calls](bool, std::string) { ++calls; }, "");
+        engine->Frame();
+        ASSERT_EQ(calls, 1) << "one progress report so far";
+    }
+    EXPECT_EQ(CoroutineHelper::Instance(), nullptr);
+    ASSERT_EQ(jobs.size(), 1u);
+    jobs.front()();
+    EXPECT_EQ(calls, 1) << "nothing is called once the engine is gone";
+    EXPECT_EQ(ReadFile(dir.Path() / "out/sub/b"), "2");
+    ASSERT_TRUE(ZipUtil::unzip);
+    EXPECT_TRUE(ZipUtil::unzip->ExecExit());
+    EXPECT_EQ(ZipUtil::unzip->UnZipCount(), 2);
+    ZipUtil::SetSubmit({});
+    ZipUtil::SetPacing({});
+    ZipUtil::unzip.reset();
 }
 
 }  // namespace
