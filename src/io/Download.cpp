@@ -158,6 +158,20 @@ void Download::StartDownLoad() {
 
 rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
     DownloadData& data = *self->m_downloadData;
+    // A routine stopped before the verdict (its host stopped all routines, or was destroyed or
+    // deactivated) lets go of the transfer, the file and the speed timer, as an abort does;
+    // otherwise the transfer would go on writing into the file with nobody to report it.
+    struct CutShort {
+        Download* d;
+        ~CutShort() {
+            if (d->m_over || d->_isCancel) return;
+            d->StopTime();
+            d->_isCancel = true;
+            d->_request.reset();
+            d->headRequest.reset();
+            d->CloseFile();
+        }
+    } cutShort{self.get()};
     try {
         // 1
         int fd = ::open(data.savaFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

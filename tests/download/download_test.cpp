@@ -354,6 +354,38 @@ TEST_F(DownloadTest, AbortDuringHeadOrGetCallsNothingAndKeepsThePartialFile) {
     close(silent);
 }
 
+// Stopping the routines of the download's host ends the download silently, as an abort: the
+// transfer stops writing into the file and the speed timer stops.
+TEST_F(DownloadTest, AStoppedRoutineLetsGoOfTheTransferTheFileAndTheTimer) {
+    FaultServer server;
+    const std::string content = Content(40 * 1024, 31);
+    const size_t half = content.size() / 2;
+    server.Put("held.bin", content, Fault::HoldHalfway);
+    // A host of its own, so the timers on the fixture's root keep running.
+    auto* hostObject = engine::SceneObject::Create("DownloadHost");
+    auto* host = hostObject->AddComponent<CoroutineHelper>();
+    ASSERT_EQ(CoroutineHelper::Instance(), host);
+    Outcome out;
+    auto d = Record(server.Url("held.bin"), "held.bin", out);
+    d->fileLength = static_cast<int64_t>(content.size());
+    d->onSpeed = [&out](float s) { out.speeds.push_back(s); };
+    auto dl = std::make_shared<Download>(d);
+    dl->onOneDownLoadOver = [&out](DataPtr) { ++out.overs; };
+    dl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] {
+        return !out.sizes.empty() && out.sizes.back().first == static_cast<int64_t>(half);
+    }));
+    host->OnStopAllCoroutines();
+    EXPECT_EQ(dl->speedTimerIndex, -1);
+    const size_t ticks = out.speeds.size();
+    server.Release();
+    RunFrames(40);
+    EXPECT_EQ(Saved("held.bin").size(), half) << "nothing written after the stop";
+    EXPECT_EQ(out.speeds.size(), ticks);
+    EXPECT_FALSE(out.Done());
+    EXPECT_EQ(out.overs, 0);
+}
+
 TEST_F(DownloadTest, AFileAlreadyAsLongAsTheGivenSizeIsNotRequestedAtAll) {
     FaultServer server;
     const std::string content = Content(4096, 11);
