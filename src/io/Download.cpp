@@ -63,10 +63,7 @@ void DownloadData::Dispose() {
 
 Download::HttpDownloadFileWriter::HttpDownloadFileWriter(int write, int32_t buffSize)
     : DownloadHandlerScript(buffSize > 0 ? static_cast<size_t>(buffSize) : 1), _toWrite(write) {
-    if (_toWrite >= 0) {
-        off_t pos = lseek(_toWrite, 0, SEEK_CUR);
-        _fileLength = pos > 0 ? static_cast<int64_t>(pos) : 0;
-    }
+    if (_toWrite >= 0) _fileLength = FileSize(_toWrite);
 }
 
 bool Download::HttpDownloadFileWriter::ReceiveData(const uint8_t* data, int dataLength) {
@@ -127,6 +124,8 @@ void Download::CloseFile() {
 
 void Download::StartDownLoad() {
     if (!m_downloadData) return;
+    // A download that fails in its first step is let go by its scheduler inside this call.
+    auto self = shared_from_this();
     std::error_code ec;
     auto folder = std::filesystem::path(m_downloadData->savaFilePath).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
@@ -138,7 +137,7 @@ void Download::StartDownLoad() {
                           StackText("StartDownLoad", m_downloadData->url));
         return;
     }
-    host->StartRoutine(RealDownLoad(shared_from_this()));
+    host->StartRoutine(RealDownLoad(self));
     // A failure in the routine's first step came before this point: no timer for it.
     if (m_downloadData->onSpeed && !m_over && !_isCancel) {
         auto* timers = rk::TimerManager::Instance();
@@ -159,6 +158,20 @@ void Download::StartDownLoad() {
 
 rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
     DownloadData& data = *self->m_downloadData;
+    // A routine stopped before the verdict (its host stopped all routines, or was destroyed or
+    // deactivated) lets go of the transfer, the file and the speed timer, as an abort does;
+    // otherwise the transfer would go on writing into the file with nobody to report it.
+    struct CutShort {
+        Download* d;
+        ~CutShort() {
+            if (d->m_over || d->_isCancel) return;
+            d->StopTime();
+            d->_isCancel = true;
+            d->_request.reset();
+            d->headRequest.reset();
+            d->CloseFile();
+        }
+    } cutShort{self.get()};
     try {
         // 1
         int fd = ::open(data.savaFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -268,7 +281,7 @@ void Download::GetProgress(WebRequest* request) {
 
 void Download::TimeCallBack(float) {
     if (auto cb = m_downloadData ? m_downloadData->onSpeed : rk::script::OnCallBackFloat{})
-        cb(speedDataFragmentLength_temp - speedDataFragmentLength);
+        cb.Guarded("DownloadData.onSpeed", speedDataFragmentLength_temp - speedDataFragmentLength);
     speedDataFragmentLength = speedDataFragmentLength_temp;
 }
 
@@ -331,19 +344,21 @@ void Download::onDownLoadFailure(DownLoadErrorState errorState, std::string erro
 }
 
 void Download::OnRunSuccess() {
-    // Copies: a callback may clear the record or this download's fields while it runs.
+    // Copies: a callback may clear the record or this download's fields while it runs. Guarded:
+    // a failing script callback must not keep the scheduler from hearing of the end.
     auto data = m_downloadData;
     auto self = shared_from_this();
-    if (auto cb = data->onOneSuccess) cb(data);
-    if (auto over = onOneDownLoadOver) over(data);
+    if (auto cb = data->onOneSuccess) cb.Guarded("DownloadData.onOneSuccess", data);
+    if (auto over = onOneDownLoadOver) over.Guarded("Download.onOneDownLoadOver", data);
 }
 
 void Download::OnRunFailure(DownLoadErrorState errorState, std::string errorMsg, std::string ex) {
     auto data = m_downloadData;
     auto self = shared_from_this();
-    if (auto cb = data->onOneFailure) cb(errorMsg, ex, errorState, data);
+    if (auto cb = data->onOneFailure)
+        cb.Guarded("DownloadData.onOneFailure", errorMsg, ex, errorState, data);
     data->onOneFailure.Reset();
-    if (auto over = onOneDownLoadOver) over(data);
+    if (auto over = onOneDownLoadOver) over.Guarded("Download.onOneDownLoadOver", data);
     onOneDownLoadOver.Reset();
 }
 

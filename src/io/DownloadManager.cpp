@@ -59,8 +59,9 @@ void DownloadSingle::AddDownloadInfo(const DataPtr& downloadData) {
         if (data) data->Dispose();
         if (done) RemoveExact(downLoadList, done);
     });
-    download->StartDownLoad();
+    // Listed before it starts: one that fails inside StartDownLoad is removed, not left behind.
     downLoadList.push_back(download);
+    download->StartDownLoad();
 }
 
 DownloadPtr DownloadSingle::RemoveOneDownLoadData(const DataPtr& data) {

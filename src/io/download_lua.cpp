@@ -6,7 +6,7 @@
 
 namespace User::Http::Download {
 // The manager's report list: pushed as a view of the one list the manager refills, so a list a
-// script kept shows the latest report.
+// script kept shows the latest report, and every answer is that same list object.
 struct TaskInfoList {
     std::shared_ptr<std::vector<TaskInfoPtr>> list;
 };
@@ -19,7 +19,7 @@ template <>
 struct Traits<User::Http::Download::TaskInfoList> {
     using Vec = std::vector<User::Http::Download::TaskInfoPtr>;
     static void Push(lua_State* L, const User::Http::Download::TaskInfoList& v) {
-        PushList(L, v.list, v.list.get(), &Traits<Vec>::kOps);
+        PushSharedList(L, v.list, v.list.get(), &Traits<Vec>::kOps);
     }
     static std::string LuaName() { return Traits<Vec>::LuaName(); }
 };

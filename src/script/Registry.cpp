@@ -601,6 +601,23 @@ void PushList(lua_State* L, std::shared_ptr<void> vec, const void* raw, const Li
     lua_setmetatable(L, -2);
 }
 
+void PushSharedList(lua_State* L, std::shared_ptr<void> vec, const void* raw, const ListOps* ops) {
+    EnvCore* core = EnvCore::From(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, core->cacheRef);
+    if (lua_rawgetp(L, -1, raw) == LUA_TUSERDATA) {
+        BoxHeader* h = ToBox(L, -1);
+        if (h && h->cls == ListClass() && reinterpret_cast<ListBox*>(h)->ops == ops) {
+            lua_remove(L, -2);
+            return;
+        }
+    }
+    lua_pop(L, 1);
+    PushList(L, std::move(vec), raw, ops);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, -3, raw);
+    lua_remove(L, -2);
+}
+
 // ---- installing ----
 
 void Registry::Install(lua_State* L) const {

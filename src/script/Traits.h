@@ -13,12 +13,12 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/Object.h"
@@ -137,8 +137,9 @@ private:
     static T Narrow(int i, lua_Integer v) {
         if constexpr (sizeof(T) < sizeof(lua_Integer)) {
             if (!std::in_range<T>(v))
-                detail::Mismatch(i, "integer", "number is outside the range of a " +
-                                                   std::to_string(sizeof(T) * 8) + "-bit integer");
+                detail::Mismatch(i, "integer",
+                                 "number is outside the range of a " +
+                                     std::to_string(sizeof(T) * 8) + "-bit integer");
         }
         return static_cast<T>(v);
     }
@@ -305,6 +306,9 @@ struct ListBox {
 
 const ClassInfo* ListClass();
 void PushList(lua_State* L, std::shared_ptr<void> vec, const void* raw, const ListOps* ops);
+// For a list that lives on in C++ and is handed out again: the same userdata each time while
+// scripts still hold it, so == between two answers holds.
+void PushSharedList(lua_State* L, std::shared_ptr<void> vec, const void* raw, const ListOps* ops);
 
 template <class T>
 struct Traits<std::vector<T>, std::enable_if_t<!std::is_same_v<T, uint8_t>>> {

@@ -3,7 +3,11 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <csignal>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "download/download_fixture.h"
 #include "support/FaultServer.h"
@@ -76,26 +80,31 @@ TEST_F(DownloadTest, EachFailureGivesItsStateAndMessageAndKeepsEarlierData) {
     FaultServer server;
     const std::string content = Content(64 * 1024, 3);
     const std::string earlier = content.substr(0, 1000);
+    const std::string rightMd5 = Md5Of(content);
+    std::string upperMd5 = rightMd5;
+    for (char& ch : upperMd5) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     struct Case {
         const char* name;
         Fault fault;
         bool refused;
-        bool wrongMd5;
+        std::string md5;
         int timeOut;
         DownLoadErrorState state;
         std::string message;  // prefix
     };
     const Case cases[] = {
-        {"head-404", Fault::NotFound, false, false, 10, DownLoadErrorState::NoNetWork,
+        {"head-404", Fault::NotFound, false, "", 10, DownLoadErrorState::NoNetWork,
          "HTTP/1.1 404 Not Found"},
-        {"get-500", Fault::ServerError, false, false, 10, DownLoadErrorState::NoNetWork,
+        {"get-500", Fault::ServerError, false, "", 10, DownLoadErrorState::NoNetWork,
          "HTTP/1.1 500 Internal Server Error"},
-        {"refused", Fault::None, true, false, 10, DownLoadErrorState::NoNetWork, ""},
-        {"wrong-md5", Fault::None, false, true, 10, DownLoadErrorState::MD5CheckFail,
+        {"refused", Fault::None, true, "", 10, DownLoadErrorState::NoNetWork, ""},
+        {"wrong-md5", Fault::None, false, std::string(32, '0'), 10,
+         DownLoadErrorState::MD5CheckFail, "checkMD5 Error"},
+        // The digest is compared as given: upper-case hex does not match the right file.
+        {"upper-md5", Fault::None, false, upperMd5, 10, DownLoadErrorState::MD5CheckFail,
          "checkMD5 Error"},
-        {"time-out", Fault::Stall, false, false, 1, DownLoadErrorState::NoNetWork,
-         "Request timeout"},
-        {"bad-length", Fault::BadContentLength, false, false, 10, DownLoadErrorState::None,
+        {"time-out", Fault::Stall, false, "", 1, DownLoadErrorState::NoNetWork, "Request timeout"},
+        {"bad-length", Fault::BadContentLength, false, "", 10, DownLoadErrorState::None,
          "Content-Length is not a byte count"},
     };
     const int refusedPort = FreePort();
@@ -108,7 +117,7 @@ TEST_F(DownloadTest, EachFailureGivesItsStateAndMessageAndKeepsEarlierData) {
                                     : server.Url(c.name);
         auto d = Record(url, c.name, out);
         d->m_timeOut = c.timeOut;
-        d->fileMd5 = c.wrongMd5 ? std::string(32, '0') : "";
+        d->fileMd5 = c.md5;
         d->onSpeed = [&out](float s) { out.speeds.push_back(s); };
         auto dl = std::make_shared<Download>(d);
         dl->StartDownLoad();
@@ -149,7 +158,9 @@ TEST_F(DownloadTest, ASlowBodyThatKeepsMovingOutlastsTheTimeOut) {
     ASSERT_TRUE(RunUntil([&] { return out.Done(); }, 100000));
     EXPECT_EQ(out.successes, 1) << out.errorMsg;
     EXPECT_TRUE(SameBytes(Saved("slow.bin"), content));
-    EXPECT_GT(out.sizes.size(), 5u) << "progress came in steps";
+    std::set<int64_t> steps;
+    for (auto& [saved, total] : out.sizes) steps.insert(saved);
+    EXPECT_GT(steps.size(), 1u) << "progress came in steps";
 }
 
 TEST_F(DownloadTest, ATargetThatCannotBeOpenedFailsWithWriteErrorAndLeavesNoTimer) {
@@ -158,20 +169,31 @@ TEST_F(DownloadTest, ATargetThatCannotBeOpenedFailsWithWriteErrorAndLeavesNoTime
     auto d = Record("http://127.0.0.1:1/x", "is-a-folder", out);
     d->onSpeed = [&out](float s) { out.speeds.push_back(s); };
     auto dl = std::make_shared<Download>(d);
+    dl->onOneDownLoadOver = [&out](DataPtr) { ++out.overs; };
     dl->StartDownLoad();
     EXPECT_EQ(out.failures, 1) << "inside the first step";
+    EXPECT_EQ(out.overs, 1);
     EXPECT_EQ(out.state, DownLoadErrorState::WriteError);
     EXPECT_EQ(out.errorMsg, "fileStreamOpenOrCreate fail");
     EXPECT_EQ(dl->speedTimerIndex, -1);
     RunFrames(40);  // 2.5 s of virtual time
     EXPECT_TRUE(out.speeds.empty());
     EXPECT_TRUE(log.Contains("Create File "));
+    EXPECT_TRUE(log.Contains("fileStream == null "));
+    // A second failure of the same download reaches neither the record nor the scheduler.
+    dl->StartDownLoad();
+    EXPECT_EQ(out.failures, 1);
+    EXPECT_EQ(out.overs, 1);
+    EXPECT_EQ(dl->speedTimerIndex, -1);
 }
 
 TEST_F(DownloadTest, SpeedTicksOncePerSecondWithTheBytesSavedSinceTheLastTick) {
     FaultServer server;
-    const std::string content = Content(16 * 1024, 9);  // about 0.8 s at 1 KiB per 50 ms
-    server.Put("s.bin", content, Fault::SlowBody);
+    // The body holds at its half while the test runs virtual seconds, so the ticks do not
+    // depend on how fast the machine is.
+    const std::string content = Content(16 * 1024, 9);
+    const int64_t half = static_cast<int64_t>(content.size() / 2);
+    server.Put("s.bin", content, Fault::HoldHalfway);
     WriteFile(Data() / "s.bin", content.substr(0, 1000));
     Outcome out;
     auto d = Record(server.Url("s.bin"), "s.bin", out);
@@ -185,18 +207,109 @@ TEST_F(DownloadTest, SpeedTicksOncePerSecondWithTheBytesSavedSinceTheLastTick) {
     dl->StartDownLoad();
     EXPECT_TRUE(
         log.Contains("open TimeCallBack " + std::to_string(dl->speedTimerIndex) + " " + d->url));
-    ASSERT_TRUE(RunUntil([&] { return out.Done(); }, 100000));
-    EXPECT_EQ(out.successes, 1) << out.errorMsg;
-    ASSERT_GE(out.speeds.size(), 2u) << "virtual seconds pass while the body trickles in";
+    ASSERT_TRUE(RunUntil([&] { return !out.sizes.empty() && out.sizes.back().first == half; }));
+    const size_t beforeHold = out.speeds.size();
+    RunFrames(40);  // 2.5 s of virtual time with nothing arriving
+    ASSERT_GE(out.speeds.size() - beforeHold, 2u);
     EXPECT_GE(out.speeds.front(), 1000.0f) << "the first tick counts what was on disk";
-    float sum = 0;
-    for (float s : out.speeds) sum += s;
-    EXPECT_LE(sum, static_cast<float>(content.size()));
+    EXPECT_EQ(out.speeds.back(), 0.0f) << "nothing saved since the previous tick";
+    float counted = 0;
+    for (float s : out.speeds) counted += s;
+    EXPECT_EQ(counted, static_cast<float>(half)) << "every saved byte counted once";
+    server.Release();
+    ASSERT_TRUE(RunUntil([&] { return out.Done(); }));
+    EXPECT_EQ(out.successes, 1) << out.errorMsg;
+    EXPECT_TRUE(SameBytes(Saved("s.bin"), content));
     for (size_t i = 1; i < tickTimes.size(); ++i)
         EXPECT_NEAR(tickTimes[i] - tickTimes[i - 1], 1.0, 0.07);
     size_t ticks = out.speeds.size();
     RunFrames(40);
     EXPECT_EQ(out.speeds.size(), ticks) << "the timer stopped with the success";
+    EXPECT_EQ(dl->speedTimerIndex, -1);
+}
+
+// Answers one HEAD and one GET over raw sockets, recording each request head before it answers
+// (the library behind FaultServer refuses a target with two question marks).
+class RawTwoRequestServer {
+public:
+    explicit RawTwoRequestServer(std::string body) : m_body(std::move(body)) {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_listener, 4);
+        socklen_t len = sizeof a;
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            for (int i = 0; i < 2; ++i) {
+                int c = accept(m_listener, nullptr, nullptr);
+                if (c < 0) return;
+                std::string head;
+                char buf[1024];
+                while (head.find("\r\n\r\n") == std::string::npos) {
+                    ssize_t n = recv(c, buf, sizeof buf, 0);
+                    if (n <= 0) break;
+                    head.append(buf, static_cast<size_t>(n));
+                }
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_heads.push_back(head);
+                }
+                std::string n = std::to_string(m_body.size());
+                std::string reply = head.rfind("HEAD ", 0) == 0
+                                        ? "HTTP/1.1 200 OK\r\nContent-Length: " + n +
+                                              "\r\nConnection: close\r\n\r\n"
+                                        : "HTTP/1.1 206 Partial Content\r\nContent-Length: " + n +
+                                              "\r\nContent-Range: bytes 0-" +
+                                              std::to_string(m_body.size() - 1) + "/" + n +
+                                              "\r\nConnection: close\r\n\r\n" + m_body;
+                send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+                close(c);
+            }
+        });
+    }
+    ~RawTwoRequestServer() {
+        shutdown(m_listener, SHUT_RDWR);
+        close(m_listener);
+        m_thread.join();
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    std::vector<std::string> Heads() {
+        std::lock_guard lock(m_mutex);
+        return m_heads;
+    }
+
+private:
+    std::string m_body;
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<std::string> m_heads;
+};
+
+// Every request goes to the location followed by "?t=" and a stamp, even one that already has
+// a query; the GET always names its range, from 0 for a file not yet begun.
+TEST_F(DownloadTest, EveryRequestIsStampedAndTheGetAlwaysNamesItsRange) {
+    const std::string content = Content(2048, 13);
+    RawTwoRequestServer server(content);
+    Outcome out;
+    auto d = Record(server.Url("/q.bin?v=3"), "fresh/q.bin", out);
+    auto dl = std::make_shared<Download>(d);
+    dl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return out.Done(); }));
+    EXPECT_EQ(out.successes, 1) << out.errorMsg;
+    EXPECT_TRUE(SameBytes(Saved("fresh/q.bin"), content));
+    auto heads = server.Heads();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0].rfind("HEAD /q.bin?v=3?t=", 0), 0u) << heads[0];
+    EXPECT_NE(heads[0].find("\r\nCache-control: nocache\r\n"), std::string::npos) << heads[0];
+    EXPECT_EQ(heads[1].rfind("GET /q.bin?v=3?t=", 0), 0u) << heads[1];
+    EXPECT_NE(heads[1].find("\r\nRange: bytes=0-\r\n"), std::string::npos) << heads[1];
 }
 
 TEST_F(DownloadTest, AbortDuringHeadOrGetCallsNothingAndKeepsThePartialFile) {
@@ -239,6 +352,38 @@ TEST_F(DownloadTest, AbortDuringHeadOrGetCallsNothingAndKeepsThePartialFile) {
     }
     EXPECT_TRUE(log.Contains("xxx cancle download!!"));
     close(silent);
+}
+
+// Stopping the routines of the download's host ends the download silently, as an abort: the
+// transfer stops writing into the file and the speed timer stops.
+TEST_F(DownloadTest, AStoppedRoutineLetsGoOfTheTransferTheFileAndTheTimer) {
+    FaultServer server;
+    const std::string content = Content(40 * 1024, 31);
+    const size_t half = content.size() / 2;
+    server.Put("held.bin", content, Fault::HoldHalfway);
+    // A host of its own, so the timers on the fixture's root keep running.
+    auto* hostObject = engine::SceneObject::Create("DownloadHost");
+    auto* host = hostObject->AddComponent<CoroutineHelper>();
+    ASSERT_EQ(CoroutineHelper::Instance(), host);
+    Outcome out;
+    auto d = Record(server.Url("held.bin"), "held.bin", out);
+    d->fileLength = static_cast<int64_t>(content.size());
+    d->onSpeed = [&out](float s) { out.speeds.push_back(s); };
+    auto dl = std::make_shared<Download>(d);
+    dl->onOneDownLoadOver = [&out](DataPtr) { ++out.overs; };
+    dl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] {
+        return !out.sizes.empty() && out.sizes.back().first == static_cast<int64_t>(half);
+    }));
+    host->OnStopAllCoroutines();
+    EXPECT_EQ(dl->speedTimerIndex, -1);
+    const size_t ticks = out.speeds.size();
+    server.Release();
+    RunFrames(40);
+    EXPECT_EQ(Saved("held.bin").size(), half) << "nothing written after the stop";
+    EXPECT_EQ(out.speeds.size(), ticks);
+    EXPECT_FALSE(out.Done());
+    EXPECT_EQ(out.overs, 0);
 }
 
 TEST_F(DownloadTest, AFileAlreadyAsLongAsTheGivenSizeIsNotRequestedAtAll) {
@@ -342,6 +487,11 @@ TEST_F(DownloadTest, WriterCountersHoldSizesBeyondTwoGiB) {
     std::filesystem::resize_file(path, 3ull << 30);  // sparse: no real disk use
     int fd = ::open(path.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
+    {
+        // The length of the file, wherever the stream stands.
+        Download::HttpDownloadFileWriter atStart(fd, 1024);
+        EXPECT_EQ(atStart.FileLength(), int64_t(3) << 30);
+    }
     lseek(fd, 0, SEEK_END);
     Download::HttpDownloadFileWriter writer(fd, 1024);
     EXPECT_EQ(writer.FileLength(), int64_t(3) << 30);

@@ -1,6 +1,7 @@
 // The three scheduling modes, stopping, Clear and the pooled task report, with real transfers
 // from nginx on loopback.
 #include <set>
+#include <stdexcept>
 
 #include "download/download_fixture.h"
 #include "support/FaultServer.h"
@@ -172,6 +173,70 @@ TEST_F(DownloadManagerTest, TheReportReusesItsListAndPooledRecords) {
         EXPECT_EQ(info->downLoadState, DownLoadState::Queue);
         EXPECT_EQ(info->Url, "");
         EXPECT_EQ(info->Progress, 0.0f);
+    }
+}
+
+// A task that fails inside its own start (its target cannot be opened) leaves its container at
+// once, and the mode goes on with the next task.
+TEST_F(DownloadManagerTest, ATaskThatFailsAtOnceLeavesItsContainerAndTheNextRuns) {
+    std::filesystem::create_directories(Data() / "m/is-a-folder");
+    for (DownLoadState mode :
+         {DownLoadState::Single, DownLoadState::Queue, DownLoadState::MultipleTasks}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Outcome bad, good;
+        auto broken = Record(nginx.Url("f0.bin"), "m/is-a-folder", bad);
+        broken->downLoadState = mode;
+        broken->onSpeed = [&bad](float s) { bad.speeds.push_back(s); };
+        auto next = Task(1, mode, good);
+        std::filesystem::remove(Data() / "m/f1.bin");
+        ASSERT_TRUE(DownloadManager::AddDownloadQueue(broken));
+        EXPECT_EQ(bad.failures, 1);
+        EXPECT_EQ(bad.state, DownLoadErrorState::WriteError);
+        EXPECT_EQ(Reported(), 0u) << "the failed task is not listed";
+        ASSERT_TRUE(DownloadManager::AddDownloadQueue(next));
+        ASSERT_TRUE(RunUntil([&] { return good.Done(); }));
+        EXPECT_EQ(good.successes, 1) << good.errorMsg;
+        RunFrames(20);
+        EXPECT_EQ(bad.failures, 1);
+        EXPECT_TRUE(bad.speeds.empty());
+        EXPECT_EQ(Reported(), 0u);
+        auto& s = DownloadManager::Get();
+        EXPECT_TRUE(s.m_downloadSingle->downLoadList.empty());
+        EXPECT_TRUE(s.m_downloadqueue->m_downloads.empty());
+        EXPECT_FALSE(s.m_downloadqueue->IsDownload());
+        EXPECT_TRUE(s.m_downloadMultipleTask->m_downloadingList.empty());
+    }
+}
+
+// A success or failure callback that raises is logged; the scheduler still hears of the end, so
+// the queue moves on.
+TEST_F(DownloadManagerTest, ARaisingCallbackIsLoggedAndTheQueueMovesOn) {
+    std::filesystem::create_directories(Data() / "m/is-a-folder");
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "onOneFailure" : "onOneSuccess");
+        std::vector<Outcome> outs(2);
+        auto first = failing ? Record(nginx.Url("f0.bin"), "m/is-a-folder", outs[0])
+                             : Task(0, DownLoadState::Queue, outs[0]);
+        first->downLoadState = DownLoadState::Queue;
+        if (failing)
+            first->onOneFailure = [](std::string, std::string, DownLoadErrorState, DataPtr) {
+                throw std::runtime_error("script fault in failure");
+            };
+        else
+            first->onOneSuccess = [](DataPtr) {
+                throw std::runtime_error("script fault in success");
+            };
+        auto second = Task(1, DownLoadState::Queue, outs[1]);
+        std::filesystem::remove(Data() / "m/f1.bin");
+        DownloadManager::AddDownloadQueue(first);
+        DownloadManager::AddDownloadQueue(second);
+        ASSERT_TRUE(RunUntil([&] { return outs[1].Done(); }));
+        EXPECT_EQ(outs[1].successes, 1) << outs[1].errorMsg;
+        EXPECT_TRUE(
+            log.Contains(failing ? "DownloadData.onOneFailure" : "DownloadData.onOneSuccess"));
+        EXPECT_TRUE(log.Contains(failing ? "script fault in failure" : "script fault in success"));
+        EXPECT_FALSE(first->onOneFailure) << "cleared after the end";
+        EXPECT_FALSE(DownloadManager::Get().m_downloadqueue->IsDownload());
     }
 }
 

@@ -1,5 +1,6 @@
 -- Downloads as scripts see them: the record and its defaults, the enumerations, the manager's
--- answers, and one download end to end from a file location with its callbacks in order.
+-- answers and its one report list, and one download end to end from a file location with its
+-- callbacks in order.
 local H = require("harness")
 local test, eq, truthy = H.test, H.eq, H.truthy
 
@@ -42,6 +43,13 @@ test("the manager refuses records without a url and accepts unknown modes", func
     eq(DownloadManager.GetDownLoadingTaskInfo().Count, 0)
 end)
 
+test("the task report is the same list object every time", function()
+    local a = DownloadManager.GetDownLoadingTaskInfo()
+    local b = DownloadManager.GetDownLoadingTaskInfo()
+    truthy(a == b, "==")
+    truthy(rawequal(a, b), "one object")
+end)
+
 local events = {}
 local d = DownloadData("file://" .. dir .. "/src/pack.bin", dir .. "/got/pack.bin")
 d.fileMd5 = FileUtils.GetMD5HashFromFile(dir .. "/src/pack.bin")
@@ -70,7 +78,9 @@ local function poll()
         eq(table.concat(events, ","), "success")
         eq(events.size, "14/14")
         eq(FileManager.ReadAllText(dir .. "/got/pack.bin").data, "zip bytes here")
-        eq(DownloadManager.GetDownLoadingTaskInfo().Count, 0)
+        local now = DownloadManager.GetDownLoadingTaskInfo()
+        truthy(rawequal(now, infos), "the list kept earlier")
+        eq(infos.Count, 0, "refilled")
     end)
     Host.Quit(H.finish() and 0 or 1)
 end

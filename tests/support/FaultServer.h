@@ -1,7 +1,8 @@
 #pragma once
 // An in-process HTTP server on loopback (cpp-httplib) that serves named files and misbehaves on
-// request: error statuses, a connection dropped half-way, a body that stalls, no Content-Length,
-// a Content-Length that is not a number. Link the cpp-httplib library to use it.
+// request: error statuses, a connection dropped half-way, a body that stalls or holds half-way
+// until the test lets it go, no Content-Length, a Content-Length that is not a number. Link the
+// cpp-httplib library to use it.
 #include <httplib.h>
 
 #include <atomic>
@@ -27,6 +28,7 @@ public:
         NoContentLength,   // HEAD without Content-Length; GET chunked
         BadContentLength,  // HEAD announces "Content-Length: 12abc"
         SlowBody,          // GET: 1 KiB every 50 ms (slow, never silent for long)
+        HoldHalfway,       // GET: the first half of the file, then nothing until Release()
     };
 
     FaultServer() {
@@ -59,6 +61,14 @@ public:
     void SetFault(const std::string& name, Fault fault) {
         std::lock_guard lock(m_mutex);
         m_files[name].fault = fault;
+    }
+    // Lets held bodies (HoldHalfway) go on to their end.
+    void Release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_cv.notify_all();
     }
     int Port() const { return m_port; }
     std::string Url(const std::string& name) const {
@@ -152,6 +162,19 @@ private:
                                std::min<size_t>(1024, body->size() - offset));
                     return true;
                 }
+                if (fault == Fault::HoldHalfway) {
+                    const size_t half = body->size() / 2;
+                    if (offset < half) {
+                        sink.write(body->data() + offset, std::min(length, half - offset));
+                        return true;
+                    }
+                    std::unique_lock lock(m_mutex);
+                    m_cv.wait(lock, [this] { return m_released || m_stopping; });
+                    if (m_stopping) return false;
+                    lock.unlock();
+                    sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                    return true;
+                }
                 if (fault == Fault::Stall) {
                     std::unique_lock lock(m_mutex);
                     m_cv.wait(lock, [this] { return m_stopping; });
@@ -168,6 +191,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_stopping = false;
+    bool m_released = false;
     std::map<std::string, File> m_files;
     std::vector<std::string> m_seen;
 };
