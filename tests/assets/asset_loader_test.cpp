@@ -228,5 +228,58 @@ TEST_F(AssetLoaderTest, ACallbackMayClearTheLoaderWhileOthersAreRunning) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(AssetLoaderTest, ABundleUnloadedWhileALoadIsPendingReportsNone) {
+    loader->OnABAssetCallBackAction(Into(reports));
+    auto bundle = Sample();
+    loader->OnLoadAssetSync(bundle, "raw.bin");
+    loader->LoadAssetAsync(bundle, "paytable", "game/paytable");
+    loader->LoadAssetAsync(bundle, "raw.bin", "game/raw");
+    log.Clear();
+    engine::AssetStore::UnloadBundle(bundle.get(), true);
+    bundle.reset();
+    Frames(2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].path, "game/paytable");
+    EXPECT_FALSE(reports[0].object);
+    EXPECT_EQ(reports[1].path, "game/raw");
+    EXPECT_FALSE(reports[1].object);  // not the asset the unloaded bundle had loaded
+    EXPECT_EQ(log.CountAtLeast(engine::LogLevel::Warning), 2u);
+    EXPECT_TRUE(loader->coroutineDic.empty());
+}
+
+TEST_F(AssetLoaderTest, NothingReportsOnceTheLoadersObjectIsDestroyed) {
+    auto* own = engine::SceneObject::Create("Loader")->AddComponent<AssetLoadController>();
+    std::vector<Report> seen;
+    std::vector<std::string> textures;
+    own->OnABCallBackAction(Into(seen));
+    own->OnABAssetCallBackAction(Into(seen));
+    own->OnResCallBackAction(Into(seen));
+    auto bundle = own->LoadAssetBundleSync(At("sample.bundle"));
+    own->LoadAssetBundleAsync(At("sample.bundle"));
+    own->LoadAssetAsync(bundle, "paytable", "p");
+    own->LoadResourceAsync("r");
+    own->ReadPersistentDataPathTexture(
+        "file://" + At("face.png"),
+        [&](std::string p, std::shared_ptr<Texture>) { textures.push_back(p); });
+    own->UnloadUnusedAssets();
+    engine::DestroyImmediate(own->sceneObject());
+    Frames(3);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(textures.empty());
+}
+
+TEST_F(AssetLoaderTest, ACallbackMayDestroyTheLoadersObject) {
+    auto* own = engine::SceneObject::Create("Loader")->AddComponent<AssetLoadController>();
+    int calls = 0;
+    own->OnABCallBackAction([&](std::string, std::shared_ptr<Asset>) {
+        ++calls;
+        engine::Destroy(own->sceneObject());
+    });
+    own->LoadAssetBundleAsync(At("sample.bundle"));
+    own->LoadAssetBundleAsync(At("sample.bundle"));
+    Frames(3);
+    EXPECT_EQ(calls, 2);  // destruction waits for the frame's end; both were resumed before
+}
+
 }  // namespace
 }  // namespace rk::test

@@ -239,6 +239,31 @@ TEST(Reelpack, BundleOpensAtTheFrameworkOffsetAndLoadsEveryAsset) {
         << r.out;
 }
 
+TEST(Reelpack, BundleNamesLinkedFilesByTheirPlaceAndLeavesItsOwnOutputOut) {
+    TempDir t;
+    const fs::path src = t.Path() / "assets";
+    WriteFile(src / "texts" / "pay.txt", "pay");
+    WriteFile(t.Path() / "outside.txt", "outside");
+    fs::create_directories(src / "links");
+    fs::create_symlink(src / "texts" / "pay.txt", src / "links" / "same.txt");
+    fs::create_symlink(t.Path() / "outside.txt", src / "links" / "shared.txt");
+    const fs::path out = src / "game.bundle";  // kept inside the folder it packs
+    for (int run = 0; run < 2; ++run) {
+        ToolRun r = Reelpack("bundle " + Q(src) + " " + Q(out));
+        ASSERT_EQ(r.rc, 0) << r.out;
+        std::string error;
+        auto b = engine::Bundle::Open(engine::OpenByteSource(out.string(), &error), out.string(),
+                                      KVPackageManagerEX::bundleOffSize, &error);
+        ASSERT_TRUE(b) << error;
+        EXPECT_EQ(b->GetAllAssetNames(),
+                  (std::vector<std::string>{"links/same.txt", "links/shared.txt", "texts/pay.txt"}))
+            << "run " << run;
+        auto shared = std::dynamic_pointer_cast<engine::TextAsset>(b->LoadAsset("links/shared"));
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(shared->text(), "outside");
+    }
+}
+
 TEST(Reelpack, BundleRefusesWhatWouldNotLoadAndListReportsDamage) {
     TempDir t;
     WriteFile(t.Path() / "bad" / "broken.png", "not a png");
