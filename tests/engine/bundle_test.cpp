@@ -259,6 +259,11 @@ TEST_F(AssetStoreTest, AnOpenBundleIsGivenAgainUntilUnloaded) {
     ASSERT_TRUE(b);
     EXPECT_NE(b, a);
     EXPECT_EQ(AssetStore::LoadedBundles(), std::vector<std::shared_ptr<Bundle>>{b});
+    b->Unload(false);  // closed without asset storage knowing
+    auto c = AssetStore::LoadBundle(path, 17);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->IsUnloaded());
+    EXPECT_TRUE(AssetStore::LoadAsset(c, "paytable"));
 }
 
 TEST_F(AssetStoreTest, FailuresAreLoggedOnceAndGiveNone) {
