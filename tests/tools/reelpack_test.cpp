@@ -270,12 +270,18 @@ TEST(Reelpack, BundleRefusesWhatWouldNotLoadAndListReportsDamage) {
     WriteFile(t.Path() / "case" / "A.txt", "a");
     WriteFile(t.Path() / "case" / "a.txt", "b");
     WriteFile(t.Path() / "deps" / "x.manifest", "[1, 2]");
-    for (const char* dir : {"bad", "case", "deps"}) {
+    WriteFile(t.Path() / "dangling" / "a.txt", "a");
+    fs::create_symlink(t.Path() / "nowhere.txt", t.Path() / "dangling" / "gone.txt");
+    for (const char* dir : {"bad", "case", "deps", "dangling"}) {
         const fs::path out = t.Path() / (std::string(dir) + ".bundle");
         ToolRun r = Reelpack("bundle " + Q(t.Path() / dir) + " " + Q(out));
         EXPECT_EQ(r.rc, 1) << dir << ": " << r.out;
         EXPECT_FALSE(fs::exists(out)) << dir;
     }
+    // The refusal names the file at fault.
+    EXPECT_NE(Reelpack("bundle " + Q(t.Path() / "dangling") + " " + Q(t.Path() / "d.bundle"))
+                  .out.find("gone.txt"),
+              std::string::npos);
     WriteFile(t.Path() / "good" / "a.txt", "some text to damage");
     const fs::path out = t.Path() / "good.bundle";
     ASSERT_EQ(Reelpack("bundle " + Q(t.Path() / "good") + " " + Q(out)).rc, 0);

@@ -453,11 +453,13 @@ int CmdBundle(const std::vector<std::string>& argv) {
     std::map<std::string, fs::path> files;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
         // Named by where the file sits below DIR: resolving a linked file would name it after
         // its target (outside DIR, or another entry's name).
         fs::path rel = it->path().lexically_relative(dir);
         if (rel.empty() || Hidden(rel)) continue;
+        bool regular = it->is_regular_file(ec);
+        if (ec) throw Failure{"cannot read " + it->path().string() + ": " + ec.message()};
+        if (!regular) continue;
         // An earlier OUT kept inside DIR is not packed into the new one.
         if (fs::equivalent(it->path(), out, ec)) continue;
         ec.clear();
