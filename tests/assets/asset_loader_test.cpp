@@ -138,6 +138,26 @@ TEST_F(AssetLoaderTest, ResourceLoadsReportNoneOnTheNextFrame) {
     EXPECT_FALSE(reports[0].object);
 }
 
+TEST_F(AssetLoaderTest, RequestsMadeInsideACallbackReportOnAFollowingFrame) {
+    std::vector<Report> later;
+    loader->OnResCallBackAction(Into(later));
+    loader->OnABAssetCallBackAction(Into(later));
+    loader->OnABCallBackAction([&](std::string path, std::shared_ptr<Asset> b) {
+        reports.push_back({path, b});
+        loader->LoadResourceAsync("inner");
+        loader->LoadAssetAsync(std::dynamic_pointer_cast<Bundle>(b), "paytable", "inner/pay");
+    });
+    loader->LoadAssetBundleAsync(At("sample.bundle"));
+    Frames(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(later.empty());  // a full frame still lies ahead of them
+    Frames(1);
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_EQ(later[0].path, "inner");
+    EXPECT_EQ(later[1].path, "inner/pay");
+    EXPECT_TRUE(later[1].object);
+}
+
 TEST_F(AssetLoaderTest, CancellingALiveRequestSilencesItAndAFinishedHandleIsIgnored) {
     loader->OnABCallBackAction(Into(reports));
     int32_t first = loader->LoadAssetBundleAsync(At("sample.bundle"));
