@@ -289,16 +289,24 @@ TEST_F(AssetLoaderTest, NothingReportsOnceTheLoadersObjectIsDestroyed) {
 }
 
 TEST_F(AssetLoaderTest, ACallbackMayDestroyTheLoadersObject) {
-    auto* own = engine::SceneObject::Create("Loader")->AddComponent<AssetLoadController>();
-    int calls = 0;
-    own->OnABCallBackAction([&](std::string, std::shared_ptr<Asset>) {
-        ++calls;
-        engine::Destroy(own->sceneObject());
-    });
-    own->LoadAssetBundleAsync(At("sample.bundle"));
-    own->LoadAssetBundleAsync(At("sample.bundle"));
-    Frames(3);
-    EXPECT_EQ(calls, 2);  // destruction waits for the frame's end; both were resumed before
+    // At frame end the other request still reports (it was resumed before); at once it does not.
+    for (bool immediate : {false, true}) {
+        auto* own = engine::SceneObject::Create("Loader")->AddComponent<AssetLoadController>();
+        int calls = 0;
+        auto report = [&, own](std::string, std::shared_ptr<Asset>) {
+            ++calls;
+            if (immediate)
+                engine::DestroyImmediate(own->sceneObject());
+            else if (calls == 1)
+                engine::Destroy(own->sceneObject());
+        };
+        own->OnABCallBackAction(report);
+        own->OnResCallBackAction(report);
+        own->LoadAssetBundleAsync(At("sample.bundle"));
+        own->LoadResourceAsync("r");
+        Frames(3);
+        EXPECT_EQ(calls, immediate ? 1 : 2) << immediate;
+    }
 }
 
 }  // namespace
