@@ -138,6 +138,26 @@ TEST_F(AssetLoaderTest, ResourceLoadsReportNoneOnTheNextFrame) {
     EXPECT_FALSE(reports[0].object);
 }
 
+TEST_F(AssetLoaderTest, RequestsMadeInsideACallbackReportOnAFollowingFrame) {
+    std::vector<Report> later;
+    loader->OnResCallBackAction(Into(later));
+    loader->OnABAssetCallBackAction(Into(later));
+    loader->OnABCallBackAction([&](std::string path, std::shared_ptr<Asset> b) {
+        reports.push_back({path, b});
+        loader->LoadResourceAsync("inner");
+        loader->LoadAssetAsync(std::dynamic_pointer_cast<Bundle>(b), "paytable", "inner/pay");
+    });
+    loader->LoadAssetBundleAsync(At("sample.bundle"));
+    Frames(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(later.empty());  // a full frame still lies ahead of them
+    Frames(1);
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_EQ(later[0].path, "inner");
+    EXPECT_EQ(later[1].path, "inner/pay");
+    EXPECT_TRUE(later[1].object);
+}
+
 TEST_F(AssetLoaderTest, CancellingALiveRequestSilencesItAndAFinishedHandleIsIgnored) {
     loader->OnABCallBackAction(Into(reports));
     int32_t first = loader->LoadAssetBundleAsync(At("sample.bundle"));
@@ -226,6 +246,67 @@ TEST_F(AssetLoaderTest, ACallbackMayClearTheLoaderWhileOthersAreRunning) {
     loader->LoadAssetBundleAsync(At("sample.bundle"));
     Frames(2);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(AssetLoaderTest, ABundleUnloadedWhileALoadIsPendingReportsNone) {
+    loader->OnABAssetCallBackAction(Into(reports));
+    auto bundle = Sample();
+    loader->OnLoadAssetSync(bundle, "raw.bin");
+    loader->LoadAssetAsync(bundle, "paytable", "game/paytable");
+    loader->LoadAssetAsync(bundle, "raw.bin", "game/raw");
+    log.Clear();
+    engine::AssetStore::UnloadBundle(bundle.get(), true);
+    bundle.reset();
+    Frames(2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].path, "game/paytable");
+    EXPECT_FALSE(reports[0].object);
+    EXPECT_EQ(reports[1].path, "game/raw");
+    EXPECT_FALSE(reports[1].object);  // not the asset the unloaded bundle had loaded
+    EXPECT_EQ(log.CountAtLeast(engine::LogLevel::Warning), 2u);
+    EXPECT_TRUE(loader->coroutineDic.empty());
+}
+
+TEST_F(AssetLoaderTest, NothingReportsOnceTheLoadersObjectIsDestroyed) {
+    auto* own = engine::SceneObject::Create("Loader")->AddComponent<AssetLoadController>();
+    std::vector<Report> seen;
+    std::vector<std::string> textures;
+    own->OnABCallBackAction(Into(seen));
+    own->OnABAssetCallBackAction(Into(seen));
+    own->OnResCallBackAction(Into(seen));
+    auto bundle = own->LoadAssetBundleSync(At("sample.bundle"));
+    own->LoadAssetBundleAsync(At("sample.bundle"));
+    own->LoadAssetAsync(bundle, "paytable", "p");
+    own->LoadResourceAsync("r");
+    own->ReadPersistentDataPathTexture(
+        "file://" + At("face.png"),
+        [&](std::string p, std::shared_ptr<Texture>) { textures.push_back(p); });
+    own->UnloadUnusedAssets();
+    engine::DestroyImmediate(own->sceneObject());
+    Frames(3);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(textures.empty());
+}
+
+TEST_F(AssetLoaderTest, ACallbackMayDestroyTheLoadersObject) {
+    // At frame end the other request still reports (it was resumed before); at once it does not.
+    for (bool immediate : {false, true}) {
+        auto* own = engine::SceneObject::Create("Loader")->AddComponent<AssetLoadController>();
+        int calls = 0;
+        auto report = [&, own](std::string, std::shared_ptr<Asset>) {
+            ++calls;
+            if (immediate)
+                engine::DestroyImmediate(own->sceneObject());
+            else if (calls == 1)
+                engine::Destroy(own->sceneObject());
+        };
+        own->OnABCallBackAction(report);
+        own->OnResCallBackAction(report);
+        own->LoadAssetBundleAsync(At("sample.bundle"));
+        own->LoadResourceAsync("r");
+        Frames(3);
+        EXPECT_EQ(calls, immediate ? 1 : 2) << immediate;
+    }
 }
 
 }  // namespace

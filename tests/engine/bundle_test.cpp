@@ -187,6 +187,59 @@ TEST(Bundle, UnloadClosesTheBundleAndCanDropWhatItLoaded) {
     }
 }
 
+TEST(Bundle, AFileChangedOrRemovedAfterOpeningFailsLoadsCleanly) {
+    const auto original = SampleBundle();
+    struct Case {
+        const char* what;
+        void (*change)(const fs::path&, const std::vector<uint8_t>&);
+        bool loads;  // whether the image still loads from the open file
+    };
+    const Case cases[] = {
+        {"truncated in place",
+         [](const fs::path& p, const std::vector<uint8_t>& b) { fs::resize_file(p, b.size() / 2); },
+         false},
+        {"emptied in place",
+         [](const fs::path& p, const std::vector<uint8_t>&) { fs::resize_file(p, 0); }, false},
+        {"overwritten in place",
+         [](const fs::path& p, const std::vector<uint8_t>& b) {
+             WriteBytes(p, std::vector<uint8_t>(b.size(), 0x5a));
+         },
+         false},
+        {"grown in place",
+         [](const fs::path& p, const std::vector<uint8_t>& b) {
+             auto more = b;
+             more.insert(more.begin() + 17, 64, 0);  // every asset moves
+             WriteBytes(p, more);
+         },
+         false},
+        // The open file stays readable once its name is gone or replaced.
+        {"removed", [](const fs::path& p, const std::vector<uint8_t>&) { fs::remove(p); }, true},
+        {"replaced",
+         [](const fs::path& p, const std::vector<uint8_t>&) {
+             fs::path next = p.string() + ".new";
+             WriteBytes(next, Bytes("not a bundle"));
+             fs::rename(next, p);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        rk::test::TempDir dir;
+        const fs::path path = dir.Path() / "sample.bundle";
+        WriteBytes(path, original);
+        std::string error;
+        auto b = Bundle::Open(OpenByteSource(path.string(), &error), path.string(), 17, &error);
+        ASSERT_TRUE(b) << error;
+        c.change(path, original);
+        error.clear();
+        auto logo = b->LoadAsset("logo", &error);
+        EXPECT_EQ(static_cast<bool>(logo), c.loads) << c.what;
+        if (!c.loads) {
+            EXPECT_FALSE(error.empty()) << c.what;
+        }
+        for (const auto& name : b->GetAllAssetNames()) b->LoadAsset(name);  // none or an object
+    }
+}
+
 class AssetStoreTest : public test::EngineTest {
 protected:
     AssetStoreTest() {
@@ -206,6 +259,11 @@ TEST_F(AssetStoreTest, AnOpenBundleIsGivenAgainUntilUnloaded) {
     ASSERT_TRUE(b);
     EXPECT_NE(b, a);
     EXPECT_EQ(AssetStore::LoadedBundles(), std::vector<std::shared_ptr<Bundle>>{b});
+    b->Unload(false);  // closed without asset storage knowing
+    auto c = AssetStore::LoadBundle(path, 17);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->IsUnloaded());
+    EXPECT_TRUE(AssetStore::LoadAsset(c, "paytable"));
 }
 
 TEST_F(AssetStoreTest, FailuresAreLoggedOnceAndGiveNone) {

@@ -78,10 +78,31 @@ TEST(Png, UndecodableBytesGiveNoneWithAReason) {
     cases.push_back({"damaged", damaged});
     // A header claiming 100000 x 100000 pixels is refused before any allocation.
     cases.push_back({"huge", HandPng(100000, 100000, 6, {0})});
+    // So is one within the size limit whose image data is far too small to fill it.
+    cases.push_back({"lying", HandPng(8192, 8192, 6, std::vector<uint8_t>(4096, 0))});
     for (const auto& [what, bytes] : cases) {
         std::string error;
         EXPECT_FALSE(DecodePng(bytes, &error)) << what;
         EXPECT_FALSE(error.empty()) << what;
+    }
+}
+
+TEST(Png, AHeaderClaimingMoreThanItsDataCanHoldFailsBeforeDecoding) {
+    std::string error;
+    EXPECT_FALSE(DecodePng(HandPng(8192, 8192, 6, std::vector<uint8_t>(4096, 0)), &error));
+    EXPECT_NE(error.find("too little image data"), std::string::npos) << error;
+}
+
+TEST(Png, ALargeImageThatCompressesToAlmostNothingStillDecodes) {
+    // Uniform rows compress near deflate's best ratio: the data check must let them through.
+    for (uint8_t colorType : {uint8_t(0), uint8_t(6)}) {
+        const int w = 1536, h = 1536;  // just over the size that is checked
+        const size_t row = 1 + size_t(w) * (colorType == 6 ? 4 : 1);
+        auto png = HandPng(w, h, colorType, std::vector<uint8_t>(row * h, 0));
+        auto tex = DecodePng(png);
+        ASSERT_TRUE(tex) << int(colorType) << ", " << png.size() << " bytes";
+        EXPECT_EQ(tex->width(), w);
+        EXPECT_EQ(tex->GetPixel(w - 1, h - 1), colorType == 6 ? 0u : 0x000000ffu);
     }
 }
 

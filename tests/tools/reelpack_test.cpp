@@ -239,18 +239,49 @@ TEST(Reelpack, BundleOpensAtTheFrameworkOffsetAndLoadsEveryAsset) {
         << r.out;
 }
 
+TEST(Reelpack, BundleNamesLinkedFilesByTheirPlaceAndLeavesItsOwnOutputOut) {
+    TempDir t;
+    const fs::path src = t.Path() / "assets";
+    WriteFile(src / "texts" / "pay.txt", "pay");
+    WriteFile(t.Path() / "outside.txt", "outside");
+    fs::create_directories(src / "links");
+    fs::create_symlink(src / "texts" / "pay.txt", src / "links" / "same.txt");
+    fs::create_symlink(t.Path() / "outside.txt", src / "links" / "shared.txt");
+    const fs::path out = src / "game.bundle";  // kept inside the folder it packs
+    for (int run = 0; run < 2; ++run) {
+        ToolRun r = Reelpack("bundle " + Q(src) + " " + Q(out));
+        ASSERT_EQ(r.rc, 0) << r.out;
+        std::string error;
+        auto b = engine::Bundle::Open(engine::OpenByteSource(out.string(), &error), out.string(),
+                                      KVPackageManagerEX::bundleOffSize, &error);
+        ASSERT_TRUE(b) << error;
+        EXPECT_EQ(b->GetAllAssetNames(),
+                  (std::vector<std::string>{"links/same.txt", "links/shared.txt", "texts/pay.txt"}))
+            << "run " << run;
+        auto shared = std::dynamic_pointer_cast<engine::TextAsset>(b->LoadAsset("links/shared"));
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(shared->text(), "outside");
+    }
+}
+
 TEST(Reelpack, BundleRefusesWhatWouldNotLoadAndListReportsDamage) {
     TempDir t;
     WriteFile(t.Path() / "bad" / "broken.png", "not a png");
     WriteFile(t.Path() / "case" / "A.txt", "a");
     WriteFile(t.Path() / "case" / "a.txt", "b");
     WriteFile(t.Path() / "deps" / "x.manifest", "[1, 2]");
-    for (const char* dir : {"bad", "case", "deps"}) {
+    WriteFile(t.Path() / "dangling" / "a.txt", "a");
+    fs::create_symlink(t.Path() / "nowhere.txt", t.Path() / "dangling" / "gone.txt");
+    for (const char* dir : {"bad", "case", "deps", "dangling"}) {
         const fs::path out = t.Path() / (std::string(dir) + ".bundle");
         ToolRun r = Reelpack("bundle " + Q(t.Path() / dir) + " " + Q(out));
         EXPECT_EQ(r.rc, 1) << dir << ": " << r.out;
         EXPECT_FALSE(fs::exists(out)) << dir;
     }
+    // The refusal names the file at fault.
+    EXPECT_NE(Reelpack("bundle " + Q(t.Path() / "dangling") + " " + Q(t.Path() / "d.bundle"))
+                  .out.find("gone.txt"),
+              std::string::npos);
     WriteFile(t.Path() / "good" / "a.txt", "some text to damage");
     const fs::path out = t.Path() / "good.bundle";
     ASSERT_EQ(Reelpack("bundle " + Q(t.Path() / "good") + " " + Q(out)).rc, 0);

@@ -453,9 +453,16 @@ int CmdBundle(const std::vector<std::string>& argv) {
     std::map<std::string, fs::path> files;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        fs::path rel = fs::relative(it->path(), dir);
-        if (Hidden(rel)) continue;
+        // Named by where the file sits below DIR: resolving a linked file would name it after
+        // its target (outside DIR, or another entry's name).
+        fs::path rel = it->path().lexically_relative(dir);
+        if (rel.empty() || Hidden(rel)) continue;
+        bool regular = it->is_regular_file(ec);
+        if (ec) throw Failure{"cannot read " + it->path().string() + ": " + ec.message()};
+        if (!regular) continue;
+        // An earlier OUT kept inside DIR is not packed into the new one.
+        if (fs::equivalent(it->path(), out, ec)) continue;
+        ec.clear();
         files.emplace(rel.generic_string(), it->path());
     }
     if (ec) throw Failure{"cannot list " + dir.string() + ": " + ec.message()};

@@ -84,7 +84,11 @@ bool EndsWithNoCase(const std::string& s, std::string_view tail) {
 std::shared_ptr<Bundle> AssetStore::LoadBundle(const std::string& path, uint64_t offset) {
     auto key = KeyOf(path, offset);
     auto& bundles = TheState().bundles;
-    if (auto it = bundles.find(key); it != bundles.end()) return it->second;
+    if (auto it = bundles.find(key); it != bundles.end()) {
+        // Closed by a direct Bundle::Unload: open the file afresh instead of giving a dead one.
+        if (!it->second->IsUnloaded()) return it->second;
+        bundles.erase(it);
+    }
     std::string error;
     auto source = OpenByteSource(path, &error);
     std::shared_ptr<Bundle> b;
