@@ -10,6 +10,7 @@
 #include "script/LuaEnv.h"
 #include "sdk/SDKADManager.h"
 #include "sdk/SDKAccountManager.h"
+#include "sdk/SDKManager.h"
 #include "sdk/SDKPaymentManager.h"
 #include "sdk/SDKSurvey.h"
 #include "sdk_fixture.h"
@@ -54,6 +55,15 @@ TEST_F(SdkBridgeTest, AFailingScriptCallbackIsLoggedAndTheBridgeGoesOn) {
     EXPECT_TRUE(log.Contains("callback fails on purpose"));
     EXPECT_TRUE(log.Contains("[tarnsdk] User OnBindOrLoginSuccess account, isBind: True."));
     EXPECT_FALSE(log.Contains("an answer handler failed"));
+
+    // A failing one-shot install callback is emptied all the same.
+    auto* manager = Add<SDKManager>();
+    manager->Init();
+    manager->OnInstall(env.GetFunction<void(bool, std::string)>("failing"));
+    Succeed("QSSdk.Install", "{}");
+    EXPECT_TRUE(log.Contains("SDKManager.OnInstallCallBack : "));
+    EXPECT_FALSE(manager->OnInstallCallBack);
+    EXPECT_TRUE(engine::QSSdk::Instance().IsSdkInstalled());
 
     // Every event of one show reaches a kept ad callback that fails on each.
     auto* ads = Add<SDKADManager>();
