@@ -1,5 +1,8 @@
 #include "sdk/SDKADManager.h"
 
+#include <charconv>
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
@@ -9,6 +12,16 @@ namespace rk {
 
 namespace Log = engine::Log;
 using engine::QSAdvertising;
+
+std::string SDKADManager::DecimalText(double value) {
+    // Ad revenues are often tiny (0.0000123): plain digits, never an exponent, and the
+    // shortest text that reads back as the same double.
+    if (!std::isfinite(value)) return "0";
+    char buf[512];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (ec != std::errc()) return "0";
+    return std::string(buf, end);
+}
 
 void SDKADManager::Start() {
     QSAdvertising::Instance().SetDelegate(this);
@@ -66,7 +79,7 @@ void SDKADManager::ShowMaxDebuggerTool() {
 }
 
 void SDKADManager::OnAdvertisingCommon(const std::string& result) {
-    sdkbridge::CallKept(adCallBack, result);
+    sdkbridge::CallKept("SDKADManager.adCallBack", adCallBack, result);
 }
 
 std::string SDKADManager::NoticeText(const engine::QSAdIncomeNoticeData& d) {
@@ -78,7 +91,7 @@ std::string SDKADManager::NoticeText(const engine::QSAdIncomeNoticeData& d) {
     j["qs_adunit_format"] = text(d.adunitFormat);
     j["qs_network_name"] = text(d.networkName);
     // The shortest decimal text that reads back as the same double.
-    j["qs_amount_usd"] = nlohmann::json(d.amountUsd).dump();
+    j["qs_amount_usd"] = DecimalText(d.amountUsd);
     j["qs_currency"] = text(d.currency);
     j["qs_ad_sdk_version"] = text(d.adSdkVersion);
     return j.dump();
@@ -87,10 +100,12 @@ std::string SDKADManager::NoticeText(const engine::QSAdIncomeNoticeData& d) {
 engine::QSAdIncomeNoticeData SDKADManager::OnAdIncomeNotice(engine::QSAdIncomeNoticeData data,
                                                             const std::string& adunitId, int type) {
     std::string notice = NoticeText(data);
-    if (customString) {
+    // A function of a disposed script environment would answer an empty text: it counts as
+    // not set.
+    if (sdkbridge::IsLive(customString)) {
         script::OnCallBackStringReturnString cb = customString;
         // Guarded: a failing script must not keep the notice from going back to the SDK.
-        script::RunGuarded("SDKADManager customString", [&] {
+        script::RunGuarded("SDKADManager.customString", [&] {
             data.customData = cb(notice, adunitId, engine::QSAdvertisingDutyName(type));
         });
     } else {

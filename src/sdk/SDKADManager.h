@@ -29,6 +29,8 @@ public:
 
     // The notice's text: eight text members in a fixed order, absent ones empty.
     static std::string NoticeText(const engine::QSAdIncomeNoticeData& data);
+    // A double as plain decimal digits, the shortest that read back as the same value.
+    static std::string DecimalText(double value);
 
     // The SDK's side.
     void OnAdvertisingCommon(const std::string& result) override;

@@ -97,41 +97,41 @@ void SDKAccountManager::Dispose() {
 
 void SDKAccountManager::OnLoginSuccess(const engine::QSSession& session) {
     Log::Info("xxx [tarnsdk] User logged in success.");
-    CallOnce(OnLoginCallBack, true, session.ToJsonString());
+    CallOnce("SDKAccountManager.OnLoginCallBack", OnLoginCallBack, true, session.ToJsonString());
 }
 
 void SDKAccountManager::OnLoginError(const engine::QSError& error) {
     Log::Error("xxx [tarnsdk] User login failed, error: " + std::to_string(error.GetErrorCode()));
     QSAccount::Instance().Logout();
-    CallOnce(OnLoginCallBack, false, error.ToJsonString());
+    CallOnce("SDKAccountManager.OnLoginCallBack", OnLoginCallBack, false, error.ToJsonString());
 }
 
 void SDKAccountManager::OnBindOrLoginSuccess(bool isBind, const engine::QSSession& session) {
-    CallOnce(OnLoginCallBack, true, session.ToJsonString());
+    CallOnce("SDKAccountManager.OnLoginCallBack", OnLoginCallBack, true, session.ToJsonString());
     Log::Info(std::string("[tarnsdk] User OnBindOrLoginSuccess account, isBind: ") +
               sdkbridge::BoolText(isBind) + ".");
 }
 
 void SDKAccountManager::OnBindOrLoginError(const engine::QSError& error) {
-    CallOnce(OnLoginCallBack, false, error.ToJsonString());
+    CallOnce("SDKAccountManager.OnLoginCallBack", OnLoginCallBack, false, error.ToJsonString());
     Log::Error("[tarnsdk] User OnBindOrLoginError account failed, error: " +
                std::to_string(error.GetErrorCode()) + ".");
 }
 
 void SDKAccountManager::OnBindAccountSuccess(const engine::QSSession& session) {
-    CallOnce(OnBindCallBack, true, session.ToJsonString());
+    CallOnce("SDKAccountManager.OnBindCallBack", OnBindCallBack, true, session.ToJsonString());
     // The session holds the keys of the account: it never goes to the log.
     Log::Info("[tarnsdk] User bind account success.");
 }
 
 void SDKAccountManager::OnBindAccountError(const engine::QSError& error) {
-    CallOnce(OnBindCallBack, false, error.ToJsonString());
+    CallOnce("SDKAccountManager.OnBindCallBack", OnBindCallBack, false, error.ToJsonString());
     Log::Error(
         "[tarnsdk] User bind account failed, error: " + std::to_string(error.GetErrorCode()) + ".");
 }
 
 void SDKAccountManager::OnLogout() {
-    CallOnce(OnLogoutCallBack);
+    CallOnce("SDKAccountManager.OnLogoutCallBack", OnLogoutCallBack);
     Log::Info("[tarnsdk] User logged out.");
 }
 
@@ -140,12 +140,14 @@ void SDKAccountManager::OnGetBindInfoSuccess(
     const std::string& email) {
     std::string text;
     for (const auto& info : socialDetail) text += ExtSDK::ToString(info) + kBindInfoSplit;
-    CallOnce(OnGetBindInfoCallBack, std::optional<std::string>(std::move(text)));
+    CallOnce("SDKAccountManager.OnGetBindInfoCallBack", OnGetBindInfoCallBack,
+             std::optional<std::string>(std::move(text)));
     Log::Info("[tarnsdk] OnGetBindInfoSuccess. " + uid);
 }
 
 void SDKAccountManager::OnGetBindInfoError(const engine::QSError& error) {
-    CallOnce(OnGetBindInfoCallBack, std::optional<std::string>());
+    CallOnce("SDKAccountManager.OnGetBindInfoCallBack", OnGetBindInfoCallBack,
+             std::optional<std::string>());
     Log::Info("[tarnsdk] OnGetBindInfoError. " + std::to_string(error.GetErrorCode()));
 }
 

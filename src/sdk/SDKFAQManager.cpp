@@ -60,13 +60,13 @@ void SDKFAQManager::RequestUnreadMessagesCount(bool, script::OnCallBackInt callB
 }
 
 void SDKFAQManager::twDidReceiveUnreadMessagesCount(int count) {
-    sdkbridge::CallOnce(OnGetUnReadCountCallBack, count);
+    sdkbridge::CallOnce("SDKFAQManager.OnGetUnReadCountCallBack", OnGetUnReadCountCallBack, count);
 }
 
 void SDKFAQManager::OnReceiveSmartHelpMessage(int count, const engine::QSError* error) {
     Log::Info("SDKFAQManager OnReceiveSmartHelpMessage count:" + std::to_string(count) +
               " error:" + ErrorText(error));
-    sdkbridge::CallOnce(OnGetUnReadCountCallBack, count);
+    sdkbridge::CallOnce("SDKFAQManager.OnGetUnReadCountCallBack", OnGetUnReadCountCallBack, count);
 }
 
 void SDKFAQManager::OnShowSmartHelpView(const engine::QSError* error) {

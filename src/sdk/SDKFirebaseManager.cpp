@@ -30,7 +30,7 @@ void SDKFirebaseManager::ShareToMessenger(const std::string& payLoad) {
 }
 
 void SDKFirebaseManager::OnDynamicLinkCommon(const std::string& result) {
-    sdkbridge::CallKept(dynamicLinkCallBack, result);
+    sdkbridge::CallKept("SDKFirebaseManager.dynamicLinkCallBack", dynamicLinkCallBack, result);
 }
 
 }  // namespace rk

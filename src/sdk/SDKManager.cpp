@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "sdk/SDKAdjustManager.h"
+#include "sdk/SdkBridge.h"
 
 namespace rk {
 
@@ -18,17 +19,14 @@ void SDKManager::OnInstall(script::OnCallBackBoolString callBack) {
 
 void SDKManager::OnSdkInstallSuccess(const std::string& config) {
     engine::Log::Info("xxx OnSdkInstallSuccess");
-    auto cb = std::move(OnInstallCallBack);
-    OnInstallCallBack = nullptr;
-    if (cb) cb(true, config);
+    sdkbridge::CallOnce("SDKManager.OnInstallCallBack", OnInstallCallBack, true, config);
 }
 
 void SDKManager::OnSdkInstallError(const engine::QSError& error) {
     engine::Log::Error("xxx OnSdkInstallError  error: " + std::to_string(error.GetErrorCode()) +
                        ".");
-    auto cb = std::move(OnInstallCallBack);
-    OnInstallCallBack = nullptr;
-    if (cb) cb(false, std::to_string(error.GetErrorCode()));
+    sdkbridge::CallOnce("SDKManager.OnInstallCallBack", OnInstallCallBack, false,
+                        std::to_string(error.GetErrorCode()));
 }
 
 void SDKManager::SetSDKDebug(bool value) {

@@ -86,7 +86,8 @@ void SDKPaymentManager::OnInitializeSuccess(const std::vector<engine::QSProduct>
     }
     Log::Info("{PaymentManagerScript.OnInitializeSuccess()} --> Count of products: " +
               std::to_string(products->size()));
-    sdkbridge::CallOnce(OnInitProductIdsCallBack, true, ProductListText(*products));
+    sdkbridge::CallOnce("SDKPaymentManager.OnInitProductIdsCallBack", OnInitProductIdsCallBack,
+                        true, ProductListText(*products));
 }
 
 void SDKPaymentManager::OnInitializeError(const engine::QSError* error) {
@@ -96,15 +97,17 @@ void SDKPaymentManager::OnInitializeError(const engine::QSError* error) {
     }
     Log::Error("[tarnsdk] OnInitializeError, error: " + std::to_string(error->GetErrorCode()) +
                ".");
-    sdkbridge::CallOnce(OnInitProductIdsCallBack, false, std::to_string(error->GetErrorCode()));
+    sdkbridge::CallOnce("SDKPaymentManager.OnInitProductIdsCallBack", OnInitProductIdsCallBack,
+                        false, std::to_string(error->GetErrorCode()));
 }
 
 void SDKPaymentManager::OnPurchaseSuccess(const std::string&, const std::string& throughCargo) {
-    sdkbridge::CallKept(OnBuyCallBack, true, throughCargo);
+    sdkbridge::CallKept("SDKPaymentManager.OnBuyCallBack", OnBuyCallBack, true, throughCargo);
 }
 
 void SDKPaymentManager::OnPurchaseError(const engine::QSError& error) {
-    sdkbridge::CallKept(OnBuyCallBack, false, error.ToJsonString());
+    sdkbridge::CallKept("SDKPaymentManager.OnBuyCallBack", OnBuyCallBack, false,
+                        error.ToJsonString());
 }
 
 void SDKPaymentManager::OnCheckOngoingSubscriptOrders(

@@ -50,11 +50,13 @@ void SDKPushManager::OnPushNotificationClickBack(const std::string& message) {
 }
 
 void SDKPushManager::OnNotificationAuthorizationStatus(int status) {
-    sdkbridge::CallOnce(requestInAppNotificationAuthorizationCallBack, status);
+    sdkbridge::CallOnce("SDKPushManager.requestInAppNotificationAuthorizationCallBack",
+                        requestInAppNotificationAuthorizationCallBack, status);
 }
 
 void SDKPushManager::OnGetNotificationAuthorizationStatus(int status) {
-    sdkbridge::CallOnce(getAppNotificationAuthorizationStatusCallBack, status);
+    sdkbridge::CallOnce("SDKPushManager.getAppNotificationAuthorizationStatusCallBack",
+                        getAppNotificationAuthorizationStatusCallBack, status);
 }
 
 void SDKPushManager::OnSdkPushRegisterReadyMessage(bool isRegister, const std::string& pushToken) {

@@ -87,12 +87,13 @@ void SDKRemoveAccountManager::StatusResult(const char* what, script::OnCallBackB
     Log::Info(std::string("[tarnsdk] ") + what + ", twid: " + sdkbridge::OrNull(twid) +
               ", accountRemoveGeneralStatus: " + generalName + ", accountRemoveStatus: " +
               std::to_string(status) + ", error: " + ErrorText(error) + ".");
+    const std::string label = std::string("SDKRemoveAccountManager.") + what;
     if (error) {
-        CallKept(callBack, false, error->ToJsonString());
+        CallKept(label, callBack, false, error->ToJsonString());
         return;
     }
     _accountRemoveGeneralStatus = general;
-    CallKept(callBack, true, generalName);
+    CallKept(label, callBack, true, generalName);
 }
 
 void SDKRemoveAccountManager::OnRequestAccountRemovalStatusCallback(
@@ -118,28 +119,33 @@ void SDKRemoveAccountManager::OnRemoveAccountCallback(const std::optional<std::s
 void SDKRemoveAccountManager::OnRequestValidSocialListCallback(
     const std::optional<std::vector<int>>& typeList, const engine::QSError* error) {
     if (error) {
-        CallKept(RequestValidSocialListCallback, false, error->ToJsonString());
+        CallKept("SDKRemoveAccountManager.RequestValidSocialListCallback",
+                 RequestValidSocialListCallback, false, error->ToJsonString());
         return;
     }
     _accountType = typeList && !typeList->empty()
                        ? typeList->front()
                        : static_cast<int>(QSAccountType::TWAccountTypeExpress);
-    CallKept(RequestValidSocialListCallback, true, engine::QSAccountTypeName(_accountType));
+    CallKept("SDKRemoveAccountManager.RequestValidSocialListCallback",
+             RequestValidSocialListCallback, true, engine::QSAccountTypeName(_accountType));
 }
 
 void SDKRemoveAccountManager::OnVerifyUserIdentityCallback(const engine::QSRemovalAccountInfo* info,
                                                            const engine::QSError* error) {
     if (error) {
-        CallKept(VerifyUserIdentityCallback, false, error->ToJsonString());
+        CallKept("SDKRemoveAccountManager.VerifyUserIdentityCallback", VerifyUserIdentityCallback,
+                 false, error->ToJsonString());
         return;
     }
     if (!info) {
         // No error and no info: nothing was verified.
-        CallKept(VerifyUserIdentityCallback, false, engine::QSError(-1, "no info").ToJsonString());
+        CallKept("SDKRemoveAccountManager.VerifyUserIdentityCallback", VerifyUserIdentityCallback,
+                 false, engine::QSError(-1, "no info").ToJsonString());
         return;
     }
     _qsBaseRemovalAccountInfo = *info;
-    CallKept(VerifyUserIdentityCallback, true, info->ToJsonString());
+    CallKept("SDKRemoveAccountManager.VerifyUserIdentityCallback", VerifyUserIdentityCallback, true,
+             info->ToJsonString());
 }
 
 void SDKRemoveAccountManager::OnRequestDeleteAccountEmailVerificationCodeCallback(

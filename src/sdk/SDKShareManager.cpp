@@ -91,64 +91,71 @@ void SDKShareManager::Dispose() {
 }
 
 void SDKShareManager::OnShareSuccess(const std::string& result) {
-    CallOnce(OnShareCallBack, true, result);
+    CallOnce("SDKShareManager.OnShareCallBack", OnShareCallBack, true, result);
 }
 
 void SDKShareManager::OnShareError(const engine::QSError& error) {
-    CallOnce(OnShareCallBack, false, CodeText(error));
+    CallOnce("SDKShareManager.OnShareCallBack", OnShareCallBack, false, CodeText(error));
 }
 
 void SDKShareManager::OnGetFacebookGetGameFriendsTwid(const std::string& friends) {
-    CallOnce(OnGetTwUsersByFBFriendsCallBack, true, friends);
+    CallOnce("SDKShareManager.OnGetTwUsersByFBFriendsCallBack", OnGetTwUsersByFBFriendsCallBack,
+             true, friends);
 }
 
 void SDKShareManager::OnGetFacebookGetGameFriendsTwidError(const engine::QSError& error) {
-    CallOnce(OnGetTwUsersByFBFriendsCallBack, false, CodeText(error));
+    CallOnce("SDKShareManager.OnGetTwUsersByFBFriendsCallBack", OnGetTwUsersByFBFriendsCallBack,
+             false, CodeText(error));
 }
 
 void SDKShareManager::OnGetUserDataSuccess(const engine::TarnwickSocialUser& user) {
-    CallOnce(OnGetUserDataCallBack, true, std::optional<engine::TarnwickSocialUser>(user),
-             int64_t{-1});
+    CallOnce("SDKShareManager.OnGetUserDataCallBack", OnGetUserDataCallBack, true,
+             std::optional<engine::TarnwickSocialUser>(user), int64_t{-1});
 }
 
 void SDKShareManager::OnGetUserDataError(const engine::QSError& error) {
-    CallOnce(OnGetUserDataCallBack, false, std::optional<engine::TarnwickSocialUser>(),
-             error.GetErrorCode());
+    CallOnce("SDKShareManager.OnGetUserDataCallBack", OnGetUserDataCallBack, false,
+             std::optional<engine::TarnwickSocialUser>(), error.GetErrorCode());
 }
 
 void SDKShareManager::OnGetGameFriendsSuccess(
     const std::vector<engine::TarnwickFBFriend>& friends) {
-    CallOnce(OnGetFriendCallBack, true, Friends(friends), int64_t{-1});
+    CallOnce("SDKShareManager.OnGetFriendCallBack", OnGetFriendCallBack, true, Friends(friends),
+             int64_t{-1});
 }
 
 void SDKShareManager::OnGetGameFriendsError(const engine::QSError& error) {
-    CallOnce(OnGetFriendCallBack, false, Friends(), error.GetErrorCode());
+    CallOnce("SDKShareManager.OnGetFriendCallBack", OnGetFriendCallBack, false, Friends(),
+             error.GetErrorCode());
 }
 
 void SDKShareManager::OnGetGameInvitableFriendsSuccess(
     const std::vector<engine::TarnwickFBFriend>& friends) {
-    CallOnce(OnGetFriendCallBack, true, Friends(friends), int64_t{-1});
+    CallOnce("SDKShareManager.OnGetFriendCallBack", OnGetFriendCallBack, true, Friends(friends),
+             int64_t{-1});
 }
 
 void SDKShareManager::OnGetGameInvitableFriendsError(const engine::QSError& error) {
-    CallOnce(OnGetFriendCallBack, false, Friends(), error.GetErrorCode());
+    CallOnce("SDKShareManager.OnGetFriendCallBack", OnGetFriendCallBack, false, Friends(),
+             error.GetErrorCode());
 }
 
 void SDKShareManager::OnSendGameRequestSuccess(const std::string& result) {
-    CallOnce(OnSendGameRequestCallBack, true, result);
+    CallOnce("SDKShareManager.OnSendGameRequestCallBack", OnSendGameRequestCallBack, true, result);
 }
 
 void SDKShareManager::OnSendGameRequestError(const engine::QSError& error) {
-    CallOnce(OnSendGameRequestCallBack, false, CodeText(error));
+    CallOnce("SDKShareManager.OnSendGameRequestCallBack", OnSendGameRequestCallBack, false,
+             CodeText(error));
 }
 
 void SDKShareManager::OnFacebookAskPermissionSuccess(const std::string& resultJson) {
-    CallOnce(OnAskPermissionCallBack, true, resultJson);
+    CallOnce("SDKShareManager.OnAskPermissionCallBack", OnAskPermissionCallBack, true, resultJson);
 }
 
 void SDKShareManager::OnFacebookAskPermissionFail(const std::string& permission,
                                                   const engine::QSError&) {
-    CallOnce(OnAskPermissionCallBack, false, permission);
+    CallOnce("SDKShareManager.OnAskPermissionCallBack", OnAskPermissionCallBack, false, permission);
 }
 
 }  // namespace rk

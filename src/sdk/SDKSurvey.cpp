@@ -23,11 +23,12 @@ void SDKSurvey::ShowSurvey(const std::string& collectorHash, const std::string& 
 }
 
 void SDKSurvey::OnSurveySubmitSuccess(const std::string& msg) {
-    sdkbridge::CallKept(OnSurveySubmitCallBack, true, msg);
+    sdkbridge::CallKept("SDKSurvey.OnSurveySubmitCallBack", OnSurveySubmitCallBack, true, msg);
 }
 
 void SDKSurvey::OnSurveySubmitFail(const engine::QSError& error) {
-    sdkbridge::CallKept(OnSurveySubmitCallBack, false, error.ToJsonString());
+    sdkbridge::CallKept("SDKSurvey.OnSurveySubmitCallBack", OnSurveySubmitCallBack, false,
+                        error.ToJsonString());
 }
 
 }  // namespace rk

@@ -32,11 +32,12 @@ void SDKUtilsManager::ShowCMPConsentView(script::OnCallBackInt callBack) {
 void SDKUtilsManager::OnFetchCountryCodeResult(const std::optional<std::string>& code) {
     Log::Info("[tarnsdk] OnFetchCountryCodeResult, countryCode: " + sdkbridge::OrNull(code) + ".");
     countryCode = code.value_or("");
-    sdkbridge::CallKept(requestCountryCodeCallBack);
+    sdkbridge::CallKept("SDKUtilsManager.requestCountryCodeCallBack", requestCountryCodeCallBack);
 }
 
 void SDKUtilsManager::OnRequestIDFATrackingAuthorization(int status) {
-    sdkbridge::CallOnce(requestIDFATrackingAuthorizationCallBack, status);
+    sdkbridge::CallOnce("SDKUtilsManager.requestIDFATrackingAuthorizationCallBack",
+                        requestIDFATrackingAuthorizationCallBack, status);
 }
 
 void SDKUtilsManager::OnRequestPermissionResult(const std::string&) {

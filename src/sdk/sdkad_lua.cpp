@@ -20,6 +20,7 @@ void RegisterSdkAd(script::Registry& reg) {
         .Method("ShowMaxDebuggerTool", &M::ShowMaxDebuggerTool)
         .Method("IsShouldShowConsentRevocation", &M::IsShouldShowConsentRevocation, {"type"})
         .Method("ShowConsentRevocation", &M::ShowConsentRevocation, {"type"})
+        .Method("OnAdvertisingCommon", &M::OnAdvertisingCommon, {"result"})
         .Field("adCallBack", &M::adCallBack)
         .Field("customString", &M::customString);
 }

@@ -13,6 +13,7 @@ void RegisterSdkFAQ(script::Registry& reg) {
         .Method("RequestUnreadMessagesCount", &M::RequestUnreadMessagesCount,
                 {"isRemote", "callBack"})
         .Method("Dispose", &M::Dispose)
+        .Method("twDidReceiveUnreadMessagesCount", &M::twDidReceiveUnreadMessagesCount, {"count"})
         .Field("OnGetUnReadCountCallBack", &M::OnGetUnReadCountCallBack);
 }
 

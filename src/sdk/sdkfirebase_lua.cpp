@@ -12,6 +12,7 @@ void RegisterSdkFirebase(script::Registry& reg) {
         .Method("RequestPayload", &M::RequestPayload)
         .Method("ShareToMessenger", &M::ShareToMessenger, {"payLoad"})
         .Method("Dispose", &M::Dispose)
+        .Method("OnDynamicLinkCommon", &M::OnDynamicLinkCommon, {"result"})
         .Field("dynamicLinkCallBack", &M::dynamicLinkCallBack);
 }
 

@@ -13,6 +13,16 @@ void RegisterSdkPayment(script::Registry& reg) {
         .Method("Buy", &M::Buy, {"productId", "throughCargo"})
         .Method("CheckOngoingSubscriptOrders", &M::CheckOngoingSubscriptOrders)
         .Method("Dispose", &M::Dispose)
+        // The SDK's answers that need nothing done: accepted from scripts too.
+        .Method("OnCommonCallBack", &M::OnCommonCallBack, {"result"})
+        .Method("OnPurchaseSuccessWithOrderId", &M::OnPurchaseSuccessWithOrderId,
+                {"productId", "orderId"})
+        .Method("OnCreateOrderIdComplete", &M::OnCreateOrderIdComplete,
+                {"productId", "orderId", "throughCargo"})
+        .Method("OnGetThroughCargoWithProviderIdSuccess",
+                &M::OnGetThroughCargoWithProviderIdSuccess, {"throughCargo", "productId"})
+        .Method("OnGetThroughCargoWithProviderIdError", &M::OnGetThroughCargoWithProviderIdError,
+                {"error"})
         .Field("OnInitProductIdsCallBack", &M::OnInitProductIdsCallBack)
         .Field("OnBuyCallBack", &M::OnBuyCallBack);
 }

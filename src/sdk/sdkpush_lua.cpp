@@ -13,6 +13,16 @@ void RegisterSdkPush(script::Registry& reg) {
                 &M::SetRequestInAppNotificationAuthorizationCallBack, {"callBack"})
         .Method("SetGetAppNotificationAuthorizationStatusCallBack",
                 &M::SetGetAppNotificationAuthorizationStatusCallBack, {"callBack"})
+        // The SDK's side of the table.
+        .Method("OnReceiveNotificationMessage", &M::OnReceiveNotificationMessage,
+                {"channel", "isAppInForeground", "message"})
+        .Method("OnPushNotificationClickBack", &M::OnPushNotificationClickBack, {"message"})
+        .Method("OnNotificationAuthorizationStatus", &M::OnNotificationAuthorizationStatus,
+                {"status"})
+        .Method("OnGetNotificationAuthorizationStatus", &M::OnGetNotificationAuthorizationStatus,
+                {"status"})
+        .Method("OnSdkPushRegisterReadyMessage", &M::OnSdkPushRegisterReadyMessage,
+                {"isRegister", "pushToken"})
         .Field("ReceiveNotificationChannel", &M::ReceiveNotificationChannel)
         .Field("ReceiveNotificationMessage", &M::ReceiveNotificationMessage)
         .Field("ReceiveNotificationIsAppInForeground", &M::ReceiveNotificationIsAppInForeground)

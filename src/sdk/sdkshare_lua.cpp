@@ -19,6 +19,29 @@ void RegisterSdkShare(script::Registry& reg) {
         .Method("AskPermission", &M::AskPermission, {"permissionName", "callBack"})
         .Method("HasPermission", &M::HasPermission, {"permissionName"})
         .Method("Dispose", &M::Dispose)
+        // The SDK's side of the table.
+        .Method("OnShareSuccess", &M::OnShareSuccess, {"result"})
+        .Method("OnShareError", &M::OnShareError, {"error"})
+        .Method("OnGetFacebookGetGameFriendsTwid", &M::OnGetFacebookGetGameFriendsTwid, {"friends"})
+        .Method("OnGetFacebookGetGameFriendsTwidError", &M::OnGetFacebookGetGameFriendsTwidError,
+                {"error"})
+        .Method("OnGetUserDataSuccess", &M::OnGetUserDataSuccess, {"user"})
+        .Method("OnGetUserDataError", &M::OnGetUserDataError, {"error"})
+        .Method("OnGetGameFriendsSuccess", &M::OnGetGameFriendsSuccess, {"friends"})
+        .Method("OnGetGameFriendsError", &M::OnGetGameFriendsError, {"error"})
+        .Method("OnGetGameInvitableFriendsSuccess", &M::OnGetGameInvitableFriendsSuccess,
+                {"friends"})
+        .Method("OnGetGameInvitableFriendsError", &M::OnGetGameInvitableFriendsError, {"error"})
+        .Method("OnSendGameRequestSuccess", &M::OnSendGameRequestSuccess, {"result"})
+        .Method("OnSendGameRequestError", &M::OnSendGameRequestError, {"error"})
+        .Method("OnFacebookAskPermissionSuccess", &M::OnFacebookAskPermissionSuccess,
+                {"resultJson"})
+        .Method("OnFacebookAskPermissionFail", &M::OnFacebookAskPermissionFail,
+                {"permission", "error"})
+        .Method("onGetPayloadSuccess", &M::onGetPayloadSuccess, {"payload"})
+        .Method("onGetPayloadFailed", &M::onGetPayloadFailed, {"error"})
+        .Method("OnOpenGraphStoryShareSuccess", &M::OnOpenGraphStoryShareSuccess, {"result"})
+        .Method("OnOpenGraphStoryShareError", &M::OnOpenGraphStoryShareError, {"error"})
         .Field("OnShareCallBack", &M::OnShareCallBack)
         .Field("OnGetTwUsersByFBFriendsCallBack", &M::OnGetTwUsersByFBFriendsCallBack)
         .Field("OnSendGameRequestCallBack", &M::OnSendGameRequestCallBack)

@@ -8,6 +8,8 @@ void RegisterSdkSurvey(script::Registry& reg) {
     ManagerClass<SDKSurvey>(reg, "SDKSurvey")
         .Method("ShowSurvey", &SDKSurvey::ShowSurvey, {"collectorHash", "paramsJson", "callBack"})
         .Method("Dispose", &SDKSurvey::Dispose)
+        .Method("OnSurveySubmitSuccess", &SDKSurvey::OnSurveySubmitSuccess, {"msg"})
+        .Method("OnSurveySubmitFail", &SDKSurvey::OnSurveySubmitFail, {"error"})
         .Field("OnSurveySubmitCallBack", &SDKSurvey::OnSurveySubmitCallBack);
 }
 

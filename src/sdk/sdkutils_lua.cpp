@@ -15,6 +15,11 @@ void RegisterSdkUtils(script::Registry& reg) {
         .Method("GetAllCmpPurposeIdStatus", &M::GetAllCmpPurposeIdStatus)
         .Method("GetShowCMPCount", &M::GetShowCMPCount)
         .Method("ShowCMPConsentView", &M::ShowCMPConsentView, {"callBack"})
+        // The SDK's side.
+        .Method("OnFetchCountryCodeResult", &M::OnFetchCountryCodeResult, {"countryCode"})
+        .Method("OnRequestIDFATrackingAuthorization", &M::OnRequestIDFATrackingAuthorization,
+                {"status"})
+        .Method("OnRequestPermissionResult", &M::OnRequestPermissionResult, {"result"})
         .Field("countryCode", &M::countryCode)
         .Field("showCMPCount", &M::showCMPCount)
         .Field("requestCountryCodeCallBack", &M::requestCountryCodeCallBack)

@@ -11,6 +11,77 @@ t.case("the thirteen bridges are reachable", function()
     for _, name in ipairs(bridges) do t.truthy(_G[name] and _G[name].Instance, name) end
 end)
 
+-- Every operation the bridges offer, by its name.
+local operations = {
+    SDKManager = { "IsSdkInstalled", "SetSDKDebug", "OnInstall", "Dispose", "GetADID", "GetCampaign",
+        "IsHighQualityUserFromAds" },
+    SDKAccountManager = { "IsUserLoggedIn", "IsSigninAppleAvailable", "OnLoginWithSDKUI", "OnLogin",
+        "OnLoginWithType", "OnBindOrLogin", "OnBindAccount", "OnLogout", "GetUserSession", "GetBindInfo",
+        "OnCreateNewExpressAccount", "OnUserInfoUpdate", "StartGameServer", "EndGameServer", "Dispose" },
+    SDKRemoveAccountManager = { "GetDelAccountPolicy", "GetAccountTypeToString", "GetAccountType",
+        "GetRemoveUserState", "SetEmail", "RequestAccountRemovalStatus", "RevokeAccountRemoval",
+        "RequestValidSocialList", "VerifyUserIdentity", "RemoveAccount", "Dispose" },
+    SDKPaymentManager = { "OnInitProductIds", "CanMakePurchases", "RegisterBuyCallback", "Buy",
+        "CheckOngoingSubscriptOrders", "Dispose", "OnCommonCallBack", "OnPurchaseSuccessWithOrderId",
+        "OnCreateOrderIdComplete", "OnGetThroughCargoWithProviderIdSuccess",
+        "OnGetThroughCargoWithProviderIdError" },
+    SDKADManager = { "SetADCallBack", "SetCustomDataCallback", "Dispose", "Install", "IsModuleInstalled",
+        "LoadAd", "ShowAd", "LoadRewardAd", "ShowRewardAd", "HasAdLoaded", "ShowMaxDebuggerTool",
+        "IsShouldShowConsentRevocation", "ShowConsentRevocation", "OnAdvertisingCommon" },
+    SDKAdjustManager = { "GetCampaign", "GetADID", "GetIsHighQualityUserFromAds", "Dispose" },
+    SDKDataStatisticsManager = { "TraceCommonData", "TraceAdjustEvent", "TraceBIEvent", "TraceRUMEvent",
+        "TraceServiceMonitoring", "TGAUserSet", "TraceTGAEvent", "GetTGADistinctId", "GetSessionJsonString",
+        "Dispose" },
+    SDKFirebaseManager = { "SetDynamicLinkCallBack", "BuildShortDynamicLink", "RequestPayload",
+        "ShareToMessenger", "OnDynamicLinkCommon", "Dispose" },
+    SDKPushManager = { "OnReceiveNotificationMessage", "GetReceiveNotificationMessage",
+        "ClearReceiveNotificationMessage", "OnPushNotificationClickBack",
+        "SetRequestInAppNotificationAuthorizationCallBack", "OnNotificationAuthorizationStatus",
+        "SetGetAppNotificationAuthorizationStatusCallBack", "OnGetNotificationAuthorizationStatus",
+        "OnSdkPushRegisterReadyMessage" },
+    SDKRateManager = { "gotoAppStore" },
+    SDKShareManager = { "ShareImage", "ShareLink", "GetTwUsersByFBFriends", "GetUserData", "GetGameFriends",
+        "GetGameInvitableFriends", "SendGameRequestToAll", "SendGameRequestWithPlatformId", "AskPermission",
+        "HasPermission", "Dispose", "OnShareSuccess", "OnShareError", "OnGetFacebookGetGameFriendsTwid",
+        "OnGetFacebookGetGameFriendsTwidError", "OnGetUserDataSuccess", "OnGetUserDataError",
+        "OnGetGameFriendsSuccess", "OnGetGameFriendsError", "OnGetGameInvitableFriendsSuccess",
+        "OnGetGameInvitableFriendsError", "OnSendGameRequestSuccess", "OnSendGameRequestError",
+        "OnFacebookAskPermissionSuccess", "OnFacebookAskPermissionFail", "onGetPayloadSuccess",
+        "onGetPayloadFailed", "OnOpenGraphStoryShareSuccess", "OnOpenGraphStoryShareError" },
+    SDKFAQManager = { "ShowFAQs", "ShowConversation", "SetCustomTags", "RequestUnreadMessagesCount",
+        "twDidReceiveUnreadMessagesCount", "Dispose" },
+    SDKSurvey = { "ShowSurvey", "OnSurveySubmitSuccess", "OnSurveySubmitFail", "Dispose" },
+    SDKUtilsManager = { "RequestCountryCode", "OnFetchCountryCodeResult", "GetCountryCode",
+        "SetRequestIDFATrackingAuthorizationCallBack", "OnRequestIDFATrackingAuthorization",
+        "SetRequestPermissionsCallBack", "OnRequestPermissionResult", "GetAllCmpPurposeIdStatus",
+        "GetShowCMPCount", "ShowCMPConsentView" },
+}
+
+t.case("every operation of every bridge is offered under its name", function()
+    for bridge, names in pairs(operations) do
+        local instance = _G[bridge].Instance
+        for _, name in ipairs(names) do t.eq(type(instance[name]), "function", bridge .. "." .. name) end
+    end
+end)
+
+t.case("the SDK side of the push table stores what the scripts see", function()
+    local push = SDKPushManager.Instance
+    push:OnReceiveNotificationMessage("news", true, "hello")
+    t.eq(push:GetReceiveNotificationMessage(), '{"channel":"news","message":"hello"}')
+    push:ClearReceiveNotificationMessage()
+    t.eq(push:GetReceiveNotificationMessage(), "")
+    local status
+    push:SetGetAppNotificationAuthorizationStatusCallBack(function(s) status = s end)
+    push:OnGetNotificationAuthorizationStatus(3)
+    t.eq(status, 3)
+    t.eq(push.getAppNotificationAuthorizationStatusCallBack, nil)
+    local failed
+    SDKSurvey.Instance:ShowSurvey("h", "{}", function(ok, text) failed = { ok, text } end)
+    SDKSurvey.Instance:OnSurveySubmitFail(QSError(5, "no"))
+    t.eq(failed[1], false)
+    t.eq(failed[2], '{"code":5,"message":"no"}')
+end)
+
 t.case("the SDK's enumerations are numbers", function()
     t.eq(QSAccountType.TWAccountTypeApple, 12)
     t.eq(QSAccountType.TWAccountTypeQSSID, 26)

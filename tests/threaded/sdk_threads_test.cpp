@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/sdk/QSAccount.h"
 #include "engine/sdk/SdkBackend.h"
 
 namespace rk::engine {
@@ -59,6 +60,37 @@ TEST(SdkThreads, AnAnswerFromAnotherThreadWaitsItsFramesFromTheNextPump) {
     EXPECT_EQ(calls, 0);
     engine.Frame();
     EXPECT_EQ(calls, 1);
+}
+
+// Keeps each reply, as an SDK with its own threads would.
+struct KeepingBackend : SdkBackend {
+    explicit KeepingBackend(std::vector<SdkReply>* kept) : kept(kept) {}
+    void Request(const std::string&, const nlohmann::json&, SdkReply reply) override {
+        if (reply) kept->push_back(std::move(reply));
+    }
+    std::vector<SdkReply>* kept;
+};
+
+TEST(SdkThreads, AnAnswerHandedOverAfterAResetFromAnotherThreadReachesNoOne) {
+    Engine::Options o;
+    o.virtualClock = true;
+    o.fixedDt = 0.0625;
+    std::vector<SdkReply> kept;
+    {
+        Engine first(o);
+        Sdk::SetBackend(std::make_unique<KeepingBackend>(&kept));
+        QSAccount::Instance().Login();
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    Engine second(o);
+    second.Frame();
+    SdkAnswer session;
+    session.value = {{"Twid", "old"}};
+    std::thread sdkThread([&] { Sdk::Deliver(kept[0], session); });
+    for (int f = 0; f < 3; ++f) second.Frame();
+    sdkThread.join();
+    for (int f = 0; f < 3; ++f) second.Frame();
+    EXPECT_FALSE(QSAccount::Instance().IsUserLoggedIn());
 }
 
 }  // namespace

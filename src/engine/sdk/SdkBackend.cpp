@@ -39,6 +39,8 @@ struct SdkState {
     std::mutex inboxLock;
     std::vector<Inbound> inbox;                 // under inboxLock
     std::atomic<std::thread::id> mainThread{};  // the pumping thread, once it pumped
+    // Bumped by Reset: an answer to a request made before it is dropped, whenever it arrives.
+    std::atomic<unsigned long long> generation{0};
 };
 
 SdkState& State() {
@@ -66,8 +68,22 @@ void Sdk::SetBackend(std::unique_ptr<SdkBackend> backend) {
     State().backend = std::move(backend);
 }
 
+namespace {
+
+// The reply runs only while the SDK layer is the one the request was made in: a backend (or its
+// thread) that answers after Reset must not sign a player in, or mark the SDK installed, in the
+// next run.
+SdkReply OfThisRun(SdkReply reply) {
+    if (!reply) return reply;
+    return [generation = State().generation.load(), reply = std::move(reply)](const SdkAnswer& a) {
+        if (State().generation.load() == generation) reply(a);
+    };
+}
+
+}  // namespace
+
 void Sdk::Send(const std::string& request, const nlohmann::json& args, SdkReply reply) {
-    Backend().Request(request, args, std::move(reply));
+    Backend().Request(request, args, OfThisRun(std::move(reply)));
 }
 
 nlohmann::json Sdk::Query(const std::string& request, const nlohmann::json& args) {
@@ -78,8 +94,8 @@ void Sdk::RaiseEvent(const std::string& event, nlohmann::json value, int delayFr
                      double delaySeconds) {
     SdkAnswer answer;
     answer.value = std::move(value);
-    Deliver([event](const SdkAnswer& a) { DispatchSdkEvent(event, a.value); }, std::move(answer),
-            delayFrames, delaySeconds);
+    Deliver(OfThisRun([event](const SdkAnswer& a) { DispatchSdkEvent(event, a.value); }),
+            std::move(answer), delayFrames, delaySeconds);
 }
 
 void Sdk::Deliver(SdkReply reply, SdkAnswer answer, int delayFrames, double delaySeconds) {
@@ -140,6 +156,7 @@ size_t Sdk::PendingCount() {
 
 void Sdk::Reset() {
     auto& s = State();
+    ++s.generation;
     s.pending.clear();
     {
         std::lock_guard<std::mutex> lock(s.inboxLock);

@@ -61,6 +61,7 @@ public:
     static void Pump();
     static size_t PendingCount();
     // Drops pending answers, the installed backend and the services' state (engine shut-down).
+    // Answers to requests sent before it are dropped too, even when they arrive later.
     static void Reset();
 };
 
