@@ -20,6 +20,14 @@
 #include <memory>
 #include <vector>
 
+// clang 14 cannot emit the function-type check's prologue for a static coroutine split into
+// parts ("Cannot represent a difference across sections"); such coroutines go without it.
+#if defined(__clang__)
+#define RK_COROUTINE_NO_FUNCTION_CHECK __attribute__((no_sanitize("function")))
+#else
+#define RK_COROUTINE_NO_FUNCTION_CHECK
+#endif
+
 namespace rk::engine {
 
 class Component;

@@ -156,6 +156,7 @@ void Download::StartDownLoad() {
     }
 }
 
+RK_COROUTINE_NO_FUNCTION_CHECK
 rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
     DownloadData& data = *self->m_downloadData;
     // A routine stopped before the verdict (its host stopped all routines, or was destroyed or
