@@ -7,8 +7,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace rk::native {
 
@@ -98,18 +100,24 @@ bool ReadFile(const char* path, std::vector<uint8_t>& out) {
     if (!in) return false;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0) return false;
+    // On a 32-bit device a file of 4 GiB or more would not fit the buffer's size.
+    if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<size_t>::max()) return false;
     in.seekg(0, std::ios::beg);
     out.resize(static_cast<size_t>(size));
     if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
     return true;
 }
 
+// Written beside the target, then renamed over it: the target is either the whole new file or
+// untouched.
 bool WriteFile(const char* path, const std::vector<uint8_t>& data) {
-    std::FILE* f = std::fopen(path, "wb");
+    const std::string part = std::string(path) + ".patching";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
     if (!f) return false;
     bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
     ok = (std::fclose(f) == 0) && ok;
+    ok = ok && std::rename(part.c_str(), path) == 0;
+    if (!ok) std::remove(part.c_str());
     return ok;
 }
 

@@ -19,13 +19,18 @@ enum class PatchResult : int {
     TooLarge = 5,     // the new file would exceed the size limit given
 };
 
+// The largest new file the patcher builds. The header's size is checked against it before any
+// work: a few hundred bytes of bzip2 can claim and carry gigabytes of zeros.
+inline constexpr int64_t kMaxNewFileSize = int64_t{1} << 30;
+
 // Builds the new file's bytes from `oldData` and `patch` into `out` (emptied first). `maxNewSize`
 // bounds the size the patch may claim for the new file.
 PatchResult ApplyPatch(std::span<const uint8_t> oldData, std::span<const uint8_t> patch,
-                       std::vector<uint8_t>& out, int64_t maxNewSize = INT64_MAX);
+                       std::vector<uint8_t>& out, int64_t maxNewSize = kMaxNewFileSize);
 
 // The bspatch command: argv = {program, old file, new file, patch file, null}. Writes the new
-// file only when the whole patch applied.
+// file only when the whole patch applied, through a file beside it that is renamed into place, so
+// a failed write leaves no partial file and the new path may be the old file itself.
 int RunBspatch(int argc, const char* const* argv);
 
 }  // namespace rk::native

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/LuaManager.h"
 #include "device/DeviceLevelManager.h"
@@ -18,6 +19,47 @@ std::string Fixed(double v, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof(buf), "%.*f", decimals, v);
     return buf;
+}
+
+// A float with a fixed number of decimals the way the reports have always shown it: the value is
+// first taken to 7 significant digits (what a float holds), then rounded half up at the last
+// decimal, so 1.0625 shows as 1.063 and 2^30 as 1073742000.000.
+std::string FloatFixed(float v, int decimals) {
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%.6e", static_cast<double>(v));
+    std::string text(buf);
+    const bool negative = text[0] == '-';
+    if (negative) text.erase(0, 1);
+    const size_t e = text.find('e');
+    if (e == std::string::npos) return text;  // inf or nan
+    std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
+    int intDigits = std::atoi(text.c_str() + e + 1) + 1;
+    if (intDigits <= 0) {
+        digits.insert(0, static_cast<size_t>(1 - intDigits), '0');
+        intDigits = 1;
+    }
+    const size_t keep = static_cast<size_t>(intDigits + decimals);
+    if (keep < digits.size()) {
+        const bool up = digits[keep] >= '5';
+        digits.resize(keep);
+        for (size_t i = keep; up && i-- > 0;) {
+            if (digits[i] == '9') {
+                digits[i] = '0';
+                if (i == 0) {
+                    digits.insert(0, 1, '1');
+                    ++intDigits;
+                }
+            } else {
+                ++digits[i];
+                break;
+            }
+        }
+    }
+    digits.resize(static_cast<size_t>(intDigits + decimals), '0');
+    std::string out = negative && digits.find_first_not_of('0') != std::string::npos ? "-" : "";
+    out += digits.substr(0, static_cast<size_t>(intDigits));
+    if (decimals > 0) out += "." + digits.substr(static_cast<size_t>(intDigits));
+    return out;
 }
 
 // The shortest text that reads back as the same float ("420", "420.5").
@@ -47,8 +89,8 @@ int64_t ScriptHeapBytes() {
 
 std::string DebugHelper::GetFormatValue(int64_t value) {
     if (value <= 1024) return Fixed(static_cast<double>(value), 2) + "B";
-    if (value <= 1048576) return Fixed(static_cast<float>(value) / 1024.0f, 3) + "KB";
-    return Fixed(static_cast<float>(value) / 1048576.0f, 3) + "MB";
+    if (value <= 1048576) return FloatFixed(static_cast<float>(value) / 1024.0f, 3) + "KB";
+    return FloatFixed(static_cast<float>(value) / 1048576.0f, 3) + "MB";
 }
 
 std::string DebugHelper::GetMemory() {

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include "app/PathUtil.h"
@@ -29,6 +30,11 @@ StartPatchFn EntryPoint() {
     g_library = lib.release();  // never closed: later calls use the entry point
     g_startPatch = fn;
     return fn;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 }  // namespace
@@ -125,7 +131,11 @@ int NativeCenter::PatchFile(const std::string& oldFilePath, const std::string& p
                             const std::string& outPatchFile) {
     if (auto folder = PathUtil::GetFilesParentFolder(outPatchFile); folder && !folder->empty())
         FileManager::CreateDirectory(*folder);
-    if (FileManager::FileExist(outPatchFile)) FileManager::DeleteFile(outPatchFile);
+    // An output that is the old file or the patch itself is replaced by the patcher once the
+    // new file is whole; deleting it first would destroy the patcher's input.
+    if (FileManager::FileExist(outPatchFile) && !SameFile(outPatchFile, oldFilePath) &&
+        !SameFile(outPatchFile, patchFilePath))
+        FileManager::DeleteFile(outPatchFile);
     return StartPatch(
         std::vector<std::string>{"bspatch", oldFilePath, outPatchFile, patchFilePath});
 }

@@ -42,7 +42,8 @@ public:
     // entry point cannot be loaded.
     static int StartPatch(const std::optional<std::vector<std::string>>& argv);
     // Makes newPath from oldPath and a bsdiff patch: creates the output's folder, deletes an old
-    // output, then StartPatch("bspatch", old, new, patch). 0 on success.
+    // output (unless it is the old file or the patch: the patcher replaces it only when the new
+    // file is whole), then StartPatch("bspatch", old, new, patch). 0 on success.
     static int PatchFile(const std::string& oldFilePath, const std::string& patchFilePath,
                          const std::string& outPatchFile);
 

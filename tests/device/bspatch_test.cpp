@@ -67,6 +67,23 @@ TEST_F(PatchTest, AMissingLibraryIsALoadErrorToTheCaller) {
     EXPECT_FALSE(NativeCenter::PatchLibraryLoaded());
 }
 
+// Also before the library is open: a library without the entry point is a load error too, and
+// the lookup is tried again on the next call.
+TEST_F(PatchTest, ALibraryWithoutTheEntryPointIsALoadErrorNamingIt) {
+    if (NativeCenter::PatchLibraryLoaded()) GTEST_SKIP() << "library already open in this process";
+    setenv("REELKIT_BSPATCHLIBRARY", "libbz2.so.1.0", 1);
+    try {
+        NativeCenter::StartPatch(std::vector<std::string>{"bspatch"});
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("StartPatch"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(NativeCenter::PatchLibraryLoaded());
+    setenv("REELKIT_BSPATCHLIBRARY", RK_BSPATCH_LIBRARY, 1);
+    EXPECT_EQ(NativeCenter::StartPatch(std::nullopt), 1);
+    EXPECT_TRUE(NativeCenter::PatchLibraryLoaded());
+}
+
 TEST_F(PatchTest, PatchesFromBsdiffRebuildTheNewFileByteForByte) {
     Bytes big = Noise(48 * 1024, 1);
     Bytes edited = big;
@@ -143,6 +160,70 @@ TEST_F(PatchTest, MissingInputsGiveANonZeroResultAndNoOutput) {
                                       (dir.Path() / "none.patch").string(), out.string()),
               0);
     EXPECT_FALSE(fs::exists(out));
+}
+
+// The output may be the old file or the patch: it is replaced only once the new file is whole, and
+// a patch that fails leaves it as it was.
+TEST_F(PatchTest, PatchingInPlaceKeepsTheInputUntilTheNewFileIsWhole) {
+    const Bytes oldData = Noise(12000, 20);
+    Bytes newData = oldData;
+    newData.insert(newData.begin() + 600, 700, 3);
+    const fs::path patch = MakePatch(oldData, newData, "ip");
+    const fs::path old = dir.Path() / "ip.old";
+    const Bytes patchBytes = ReadBytes(patch);
+
+    const fs::path bad = dir.Path() / "ip.bad";
+    WriteBytes(bad, Bytes(patchBytes.begin(), patchBytes.end() - 1));
+    EXPECT_EQ(NativeCenter::PatchFile(old.string(), bad.string(), old.string()), 3);
+    EXPECT_EQ(ReadBytes(old), oldData);
+
+    EXPECT_EQ(NativeCenter::PatchFile(old.string(), patch.string(), old.string()), 0);
+    EXPECT_EQ(ReadBytes(old), newData);
+
+    const fs::path copy = dir.Path() / "ip.copy";
+    WriteBytes(copy, oldData);
+    EXPECT_EQ(NativeCenter::PatchFile(copy.string(), patch.string(), patch.string()), 0);
+    EXPECT_EQ(ReadBytes(patch), newData);
+    EXPECT_FALSE(fs::exists(dir.Path() / "ip.old.patching"));
+}
+
+TEST_F(PatchTest, AFailedWriteLeavesNoFileBehind) {
+    const Bytes oldData = Noise(3000, 21);
+    const fs::path patch = MakePatch(oldData, Noise(3100, 22), "w");
+    const fs::path target = dir.Path() / "w.dir";  // a folder cannot become the new file
+    fs::create_directory(target);
+    EXPECT_EQ(NativeCenter::StartPatch(std::vector<std::string>{
+                  "bspatch", (dir.Path() / "w.old").string(), target.string(), patch.string()}),
+              4);
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_FALSE(fs::exists(dir.Path() / "w.dir.patching"));
+}
+
+// A patch of a few hundred bytes can claim and carry gigabytes of zeros: a size over the limit is
+// refused from the header alone (5), before any block is decoded (a damaged block would be 3).
+TEST_F(PatchTest, ANewSizeOverTheLimitIsRefusedFromTheHeader) {
+    const fs::path old = dir.Path() / "b.old";
+    WriteBytes(old, Bytes{1, 2, 3});
+    const struct {
+        const char* name;
+        int64_t claimed;
+        int result;
+    } cases[] = {
+        {"just over", native::kMaxNewFileSize + 1, 5},
+        {"a terabyte", int64_t{1} << 40, 5},
+        {"at the limit, no data", native::kMaxNewFileSize, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes header = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
+        header.resize(32 + 16, 0);
+        for (int i = 0; i < 8; ++i) header[24 + i] = static_cast<uint8_t>(c.claimed >> (8 * i));
+        const fs::path p = dir.Path() / "b.patch";
+        WriteBytes(p, header);
+        const fs::path out = dir.Path() / "b.out";
+        EXPECT_EQ(NativeCenter::PatchFile(old.string(), p.string(), out.string()), c.result);
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 // Damaged patches: each corruption of a real patch is refused, nothing is written, nothing

@@ -18,10 +18,22 @@ TEST(DebugHelperFormat, ByteCounts) {
         int64_t value;
         const char* text;
     } cases[] = {
-        {0, "0.00B"},         {1, "1.00B"},         {1024, "1024.00B"},
-        {1025, "1.001KB"},    {1536, "1.500KB"},    {1048576, "1024.000KB"},
-        {1048577, "1.000MB"}, {1572864, "1.500MB"}, {int64_t{3} << 30, "3072.000MB"},
+        {0, "0.00B"},
+        {1, "1.00B"},
+        {1024, "1024.00B"},
+        {1025, "1.001KB"},
+        {1536, "1.500KB"},
+        {1048576, "1024.000KB"},
+        {1048577, "1.000MB"},
+        {1572864, "1.500MB"},
+        {int64_t{3} << 30, "3072.000MB"},
         {-5, "-5.00B"},
+        // A float's 7 significant digits first, then half up at the third decimal.
+        {1088, "1.063KB"},
+        {1022998, "999.022KB"},
+        {1048575, "1023.999KB"},
+        {1114112, "1.063MB"},
+        {int64_t{1} << 50, "1073742000.000MB"},
     };
     for (const auto& c : cases) EXPECT_EQ(DebugHelper::GetFormatValue(c.value), c.text) << c.value;
 }
