@@ -4,6 +4,22 @@
 
 namespace rk {
 
+namespace {
+
+// Main thread, at delivery: the callback set now, if any. It is called through a copy, so one
+// that empties or replaces its own field (Dispose, CloseWebSocket, a new On...ForLua) is not
+// destroyed while it runs; the helper is held for the call.
+template <class Field, class... A>
+void Deliver(const std::weak_ptr<WebSocketHelper>& weak, Field WebSocketHelper::*field,
+             const A&... args) {
+    std::shared_ptr<WebSocketHelper> self = weak.lock();
+    if (!self) return;
+    Field callBack = (*self).*field;
+    if (callBack) callBack(self->webSocket, args...);
+}
+
+}  // namespace
+
 std::shared_ptr<WebSocketHelper> WebSocketHelper::CreateWebSocketHelper(
     const std::string& url, const std::optional<std::string>& proxyUrl) {
     auto helper = std::make_shared<WebSocketHelper>();
@@ -39,45 +55,33 @@ WebSocketHelper::Connection WebSocketHelper::CreateWebSocket(
             std::string reason =
                 "binary message of " + std::to_string(bytes.size()) + " byte(s) has no message id";
             ThreadNotification::WaitForMainFrame([weak, reason = std::move(reason)] {
-                auto self = weak.lock();
-                if (self && self->errorCallBackForLua)
-                    self->errorCallBackForLua(self->webSocket, reason);
+                Deliver(weak, &WebSocketHelper::errorCallBackForLua, reason);
             });
             return;
         }
         int id = MessageId(bytes);
         bytes.erase(bytes.begin(), bytes.begin() + 2);
         ThreadNotification::WaitForMainFrame([weak, id, body = std::move(bytes)] {
-            auto self = weak.lock();
-            if (self && self->binaryCallBackForLua)
-                self->binaryCallBackForLua(self->webSocket, id, body);
+            Deliver(weak, &WebSocketHelper::binaryCallBackForLua, id, body);
         });
     });
     ws->OnMessage([weak](std::string text) {
         ThreadNotification::WaitForMainFrame([weak, text = std::move(text)] {
-            auto self = weak.lock();
-            if (self && self->messageCallBackForLua)
-                self->messageCallBackForLua(self->webSocket, text);
+            Deliver(weak, &WebSocketHelper::messageCallBackForLua, text);
         });
     });
     ws->OnOpen([weak] {
-        ThreadNotification::WaitForMainFrame([weak] {
-            auto self = weak.lock();
-            if (self && self->openCallBackForLua) self->openCallBackForLua(self->webSocket);
-        });
+        ThreadNotification::WaitForMainFrame(
+            [weak] { Deliver(weak, &WebSocketHelper::openCallBackForLua); });
     });
     ws->OnError([weak](std::string reason) {
         ThreadNotification::WaitForMainFrame([weak, reason = std::move(reason)] {
-            auto self = weak.lock();
-            if (self && self->errorCallBackForLua)
-                self->errorCallBackForLua(self->webSocket, reason);
+            Deliver(weak, &WebSocketHelper::errorCallBackForLua, reason);
         });
     });
     ws->OnClosed([weak](uint16_t code, std::string reason) {
         ThreadNotification::WaitForMainFrame([weak, code, reason = std::move(reason)] {
-            auto self = weak.lock();
-            if (self && self->closeCallBackForLua)
-                self->closeCallBackForLua(self->webSocket, code, reason);
+            Deliver(weak, &WebSocketHelper::closeCallBackForLua, static_cast<int>(code), reason);
         });
     });
     webSocket = std::move(ws);

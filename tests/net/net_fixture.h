@@ -2,6 +2,7 @@
 // The WebSocket tests' set-up: a virtual-clock engine with the main-thread queue, a helper whose
 // callbacks write a journal, the Python peer process, and a small CONNECT proxy on loopback.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -13,9 +14,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -51,8 +55,9 @@ protected:
         return o;
     }
 
-    // Runs frames until `done` holds, waiting for network I/O between frames (bounded).
-    bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+    // Runs frames until `done` holds, waiting for network I/O between frames. The bound is a hang
+    // guard only, generous for a loaded machine or a sanitizer build.
+    bool RunUntil(const std::function<bool()>& done, double seconds = 30) {
         auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > limit) return false;
@@ -107,43 +112,108 @@ protected:
     std::vector<std::string> journal;
 };
 
-// Debian's python3-websockets, run as a child process for the length of a test.
+// Debian's python3-websockets, run as a child process for the length of a test. Every wait is
+// bounded: a peer that cannot start, dies or stays silent gives Port() 0 and the reason in
+// Error(), and one that does not end when its stdin closes is killed.
 class PythonPeer {
 public:
-    PythonPeer() {
+    using Ms = std::chrono::milliseconds;
+    static std::vector<std::string> DefaultCommand() {
+        return {"/usr/bin/python3", std::string(RK_TEST_SOURCE_DIR) + "/net/ws_peer.py"};
+    }
+    explicit PythonPeer(std::vector<std::string> command = DefaultCommand(),
+                        Ms startBound = std::chrono::seconds(30),
+                        Ms stopBound = std::chrono::seconds(10))
+        : m_stopBound(stopBound) {
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        // Close-on-exec: a second child must not inherit this one's stdin and keep it alive.
+        if (pipe2(in, O_CLOEXEC) != 0) {
+            m_error = "pipe failed";
+            return;
+        }
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]);
+            close(in[1]);
+            m_error = "pipe failed";
+            return;
+        }
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, in[0], 0);
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, in[1]);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        std::string script = std::string(RK_TEST_SOURCE_DIR) + "/net/ws_peer.py";
-        char* argv[] = {const_cast<char*>("/usr/bin/python3"), script.data(), nullptr};
-        if (posix_spawn(&m_pid, "/usr/bin/python3", &fa, nullptr, argv, environ) != 0) m_pid = -1;
+        std::vector<char*> argv;
+        for (auto& a : command) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int rc = posix_spawn(&m_pid, argv[0], &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         close(in[0]);
         close(out[1]);
         m_stdin = in[1];
-        FILE* f = fdopen(out[0], "r");
-        if (f && fscanf(f, "%d", &m_port) != 1) m_port = 0;
-        if (f) fclose(f);
+        m_stdout = out[0];
+        if (rc != 0) {
+            m_pid = -1;
+            m_error = "cannot start " + command[0] + ": " + strerror(rc);
+            return;
+        }
+        ReadPort(command[0], startBound);
     }
     ~PythonPeer() {
         if (m_stdin >= 0) close(m_stdin);  // the peer ends when its stdin closes
         if (m_pid > 0) {
+            auto limit = std::chrono::steady_clock::now() + m_stopBound;
             int status = 0;
-            waitpid(m_pid, &status, 0);
+            while (waitpid(m_pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > limit) {
+                    kill(m_pid, SIGKILL);
+                    waitpid(m_pid, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(Ms(5));
+            }
         }
+        if (m_stdout >= 0) close(m_stdout);
     }
     int Port() const { return m_port; }
+    const std::string& Error() const { return m_error; }
     std::string Url() const { return "ws://127.0.0.1:" + std::to_string(m_port) + "/peer"; }
 
 private:
+    // The first line of the peer's output is its port.
+    void ReadPort(const std::string& program, Ms bound) {
+        auto limit = std::chrono::steady_clock::now() + bound;
+        std::string line;
+        for (;;) {
+            auto left = std::chrono::duration_cast<Ms>(limit - std::chrono::steady_clock::now());
+            pollfd p{m_stdout, POLLIN, 0};
+            int n = left.count() > 0 ? poll(&p, 1, static_cast<int>(left.count())) : 0;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                m_error =
+                    program + " printed no port within " + std::to_string(bound.count()) + " ms";
+                return;
+            }
+            char c;
+            ssize_t got = read(m_stdout, &c, 1);
+            if (got <= 0) {
+                m_error = program + " ended before printing its port";
+                return;
+            }
+            if (c == '\n') break;
+            line += c;
+        }
+        m_port = std::atoi(line.c_str());
+        if (m_port <= 0 || m_port > 65535) {
+            m_port = 0;
+            m_error = program + " printed no port: " + line;
+        }
+    }
+
     pid_t m_pid = -1;
     int m_stdin = -1;
+    int m_stdout = -1;
     int m_port = 0;
+    Ms m_stopBound;
+    std::string m_error;
 };
 
 // A minimal HTTP CONNECT proxy on 127.0.0.1: one thread per tunnel, bytes relayed both ways.

@@ -118,16 +118,18 @@ TEST_F(WebSocketHelperTest, SecondCreateKeepsTheFirstConnectionAndItServesOnce) 
 
 TEST_F(WebSocketHelperTest, PythonPeerTextBinaryIdsBothWaysAndItsClose) {
     PythonPeer peer;
-    ASSERT_GT(peer.Port(), 0) << "python3-websockets peer did not start";
+    ASSERT_GT(peer.Port(), 0) << "python3-websockets peer did not start: " << peer.Error();
     auto h = Journaled(peer.Url());
     h->OpenWebSocket();
     ASSERT_TRUE(RunUntil([&] { return JournalHas("open"); }));
     h->Send("héllo");
     h->Send(0x12345, Bytes({1, 2}));
     h->Send(-1, {});
-    ASSERT_TRUE(RunUntil([&] { return journal.size() >= 6; }));
+    h->Send(0x1234, Bytes({1, 2}));
+    ASSERT_TRUE(RunUntil([&] { return journal.size() >= 8; }));
     EXPECT_EQ(journal, (std::vector<std::string>{"open", "text:héllo", "bin:9029:0102",
-                                                 "text:hex:45230102", "bin:-1:", "text:hex:ffff"}));
+                                                 "text:hex:45230102", "bin:-1:", "text:hex:ffff",
+                                                 "bin:4660:0102", "text:hex:34120102"}));
     h->Send("close");
     ASSERT_TRUE(RunUntilClosed(*h));
     EXPECT_EQ(journal.back(), "closed:4001:bye from peer");
@@ -135,7 +137,7 @@ TEST_F(WebSocketHelperTest, PythonPeerTextBinaryIdsBothWaysAndItsClose) {
 
 TEST_F(WebSocketHelperTest, CloseWebSocketThenThePeersCloseReachesNoScript) {
     PythonPeer peer;
-    ASSERT_GT(peer.Port(), 0);
+    ASSERT_GT(peer.Port(), 0) << "python3-websockets peer did not start: " << peer.Error();
     auto h = Journaled(peer.Url());
     h->OpenWebSocket();
     ASSERT_TRUE(RunUntil([&] { return JournalHas("open"); }));
@@ -144,6 +146,29 @@ TEST_F(WebSocketHelperTest, CloseWebSocketThenThePeersCloseReachesNoScript) {
     EXPECT_FALSE(h->closeCallBackForLua) << "callbacks are emptied at once";
     ASSERT_TRUE(RunUntilClosed(*h));
     EXPECT_EQ(journal, std::vector<std::string>{"open"});
+}
+
+TEST(PythonPeerStart, PeerThatCannotStartOrStaysSilentFailsClearlyWithinItsBound) {
+    using Ms = std::chrono::milliseconds;
+    struct Case {
+        std::vector<std::string> command;
+        const char* error;
+    } cases[] = {
+        {{"/nonexistent/python3"}, "cannot start"},
+        {{"/bin/true"}, "ended before printing its port"},
+        {{"/bin/sleep", "60"}, "printed no port within 200 ms"},  // also ignores its stdin
+    };
+    for (const Case& c : cases) {
+        auto started = std::chrono::steady_clock::now();
+        {
+            PythonPeer peer(c.command, Ms(200), Ms(200));
+            EXPECT_EQ(peer.Port(), 0) << c.command[0];
+            EXPECT_NE(peer.Error().find(c.error), std::string::npos) << peer.Error();
+        }
+        // A hang guard, not a speed check: without the bounds this would wait a minute.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30))
+            << c.command[0];
+    }
 }
 
 // ---- faults from the in-process server ----
@@ -174,18 +199,22 @@ TEST_F(FaultTest, DroppedConnectionGivesAnErrorThenAbnormalClose) {
 }
 
 TEST_F(FaultTest, RefusedConnectionGivesAnErrorAndNoOpen) {
-    int port = 0;
-    {
-        // A port nobody listens on: take one and free it again.
-        WsTestServer gone;
-        port = gone.Port();
-    }
-    auto h = Journaled("ws://127.0.0.1:" + std::to_string(port) + "/");
+    // A port bound here but not listening: refused for as long as the test holds it, and no
+    // parallel test can take it meanwhile.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    auto h = Journaled("ws://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/");
     h->OpenWebSocket();
     ASSERT_TRUE(RunUntilClosed(*h));
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(journal[0].rfind("error:connect: ", 0), 0u) << journal[0];
     EXPECT_EQ(journal[1].rfind("closed:1006:", 0), 0u);
+    close(fd);
 }
 
 TEST_F(FaultTest, BinaryFrameShorterThanTheIdIsAnErrorNeverAMessage) {
@@ -265,6 +294,41 @@ TEST_F(FaultTest, CallbackSetAtDeliveryTimeIsTheOneCalled) {
     h->Send("x");
     ASSERT_TRUE(RunUntil([&] { return journal.size() == 2; }));
     EXPECT_EQ(journal.back(), "second:x");
+}
+
+TEST_F(FaultTest, CallbackThatEmptiesOrReplacesItsOwnFieldFinishesItsCall) {
+    auto h = Journaled(server.Url());
+    // Each of these drops the very callback that is running; its captures must outlive the call.
+    std::string tag(64, 'x');  // long enough to live on the heap inside the closure
+    h->OnMessageForLua([this, h = h.get(), tag](WebSocketHelper::Connection, std::string t) {
+        h->OnMessageForLua([this](WebSocketHelper::Connection, std::string t) {
+            journal.push_back("replaced:" + t);
+        });
+        journal.push_back("first:" + t + ":" + std::to_string(tag.size()));
+    });
+    h->OnErrorForLua([this, h = h.get(), tag](WebSocketHelper::Connection, std::string) {
+        h->CloseWebSocket(1000, "from its own callback");
+        journal.push_back("error:" + std::to_string(tag.size()));
+    });
+    h->OpenWebSocket();
+    ASSERT_TRUE(RunUntil([&] { return JournalHas("open"); }));
+    h->Send("a");
+    h->Send("b");
+    h->Send("short");  // its first short frame is an error: the error callback closes
+    ASSERT_TRUE(RunUntilClosed(*h));
+    EXPECT_EQ(journal, (std::vector<std::string>{"open", "first:a:64", "replaced:b", "error:64"}));
+}
+
+TEST_F(FaultTest, CloseReasonLongerThanAFrameHoldsIsCutAndTheCloseStillHappens) {
+    auto h = Journaled(server.Url());
+    h->OpenWebSocket();
+    ASSERT_TRUE(RunUntil([&] { return JournalHas("open"); }));
+    // 122 one-byte characters and a two-byte one across the 123-byte limit.
+    std::string reason = std::string(122, 'r') + "é" + std::string(100, 'r');
+    h->webSocket->Close(4000, reason);  // the connection's own close: callbacks stay set
+    ASSERT_TRUE(RunUntilClosed(*h));
+    EXPECT_EQ(journal, (std::vector<std::string>{"open", "closed:4000:"}));
+    EXPECT_FALSE(log.Contains("I/O failed"));
 }
 
 TEST_F(FaultTest, PingsAtTheIntervalAndPongsComeBack) {

@@ -65,6 +65,30 @@ TEST_F(WebSocketScriptTest, FailingCallbackIsLoggedAndTheNextEventsStillArrive) 
     EXPECT_TRUE(log.Contains("callback fails on purpose"));
 }
 
+TEST_F(WebSocketScriptTest, CallbackThatClosesAndDropsItsHelperFinishesAndNothingFollows) {
+    WsTestServer server;
+    env.DoString("URL = '" + server.Url() + "'");
+    env.DoString(R"(
+        got = {}
+        function Got() return table.concat(got, ",") end
+        h = WebSocketHelper.CreateWebSocketHelper(URL, nil)
+        h:OnOpenForLua(function() h:Send("one") h:Send("two") end)
+        h:OnMessageForLua(function(ws, text)
+            h:CloseWebSocket(1000, "bye")
+            h = nil
+            collectgarbage()
+            collectgarbage()
+            got[#got + 1] = text .. ":" .. ws.Url
+        end)
+        h:OpenWebSocket()
+    )");
+    ASSERT_TRUE(RunUntil([&] { return !Got().empty(); })) << Got();
+    for (int i = 0; i < 5; ++i) Frame();
+    env.DoString("collectgarbage() collectgarbage()");
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(Got(), "one:" + server.Url());
+}
+
 TEST_F(WebSocketScriptTest, BadUrlIsAScriptErrorWithTheReason) {
     env.DoString(R"(
         local ok, err = pcall(WebSocketHelper.CreateWebSocketHelper, "http://127.0.0.1/", "")

@@ -78,6 +78,24 @@ TEST_F(WebSocketThreads, DisposeAndDropMidStreamDeliverNothingMore) {
     EXPECT_EQ(droppedIds.size(), seenDropped);
 }
 
+TEST_F(WebSocketThreads, HelperDroppedFromItsOwnCallbackMidStreamEndsCleanly) {
+    std::vector<int> ids;
+    int opened = 0;
+    auto h = Opened(ids, opened);
+    std::weak_ptr<WebSocketHelper> gone = h;
+    ASSERT_TRUE(RunUntil([&] { return opened == 1; }, 60));
+    // The binary callback lets go of the only reference while the burst is still coming in: the
+    // call finishes, then the helper and its connection go (its I/O thread joined) on this thread.
+    h->OnBinaryForLua([&](WebSocketHelper::Connection, int id, std::vector<uint8_t>) {
+        ids.push_back(id);
+        if (ids.size() == 10) h.reset();
+    });
+    h->Send("burst 3000");
+    ASSERT_TRUE(RunUntil([&] { return gone.expired(); }, 60));
+    for (int i = 0; i < 5; ++i) engine.Frame();
+    EXPECT_EQ(ids.size(), 10u);
+}
+
 TEST_F(WebSocketThreads, CloseFromTheMainThreadWhileReceivingEndsWithOneClosedEvent) {
     std::vector<int> ids;
     int opened = 0;

@@ -69,7 +69,8 @@ public:
     // Queue one frame; an error event if the connection is not open.
     void Send(std::string text);
     void Send(std::span<const uint8_t> bytes);
-    // Starts the closing handshake; before Open it only marks the connection closed.
+    // Starts the closing handshake; before Open it only marks the connection closed. A reason
+    // longer than a close frame holds (123 bytes) is cut to fit, at a character boundary.
     void Close(uint16_t code, std::string reason);
 
     const std::string& Url() const { return m_url; }

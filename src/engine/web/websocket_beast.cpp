@@ -36,6 +36,7 @@ namespace {
 
 constexpr auto kConnectTimeout = std::chrono::seconds(30);
 constexpr uint16_t kAbnormalClose = 1006;
+constexpr size_t kMaxCloseReason = 123;
 
 bool IEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -553,6 +554,13 @@ void WebSocket::Send(std::span<const uint8_t> bytes) {
 }
 
 void WebSocket::Close(uint16_t code, std::string reason) {
+    // A close frame holds at most 123 bytes of reason; a longer one would fail inside the I/O
+    // thread and leave the close unsent. Cut at a character boundary.
+    if (reason.size() > kMaxCloseReason) {
+        size_t n = kMaxCloseReason;
+        while (n > 0 && (static_cast<unsigned char>(reason[n]) & 0xC0) == 0x80) --n;
+        reason.resize(n);
+    }
     Impl* m = m_impl.get();
     State s = m->state.load();
     if (s == State::Initial) {
