@@ -18,6 +18,11 @@ end
 local function play(payouts)
     local machine = Machine.new(20261223, payouts)
     local coins = Prefs.GetInt("demo.coins", 100)
+    if coins < bet * spins then
+        -- A fresh purse, so a player who ran out can always watch a full round.
+        coins = 100
+        print("demo: the purse was nearly empty: it starts again at 100 coins")
+    end
     local spin = 0
     local function spinOnce()
         spin = spin + 1
