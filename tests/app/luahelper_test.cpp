@@ -272,7 +272,9 @@ TEST_F(LuaHelperTest, TypeLookup) {
     for (const TypeCase& c : cases) {
         auto t = LuaHelper::GetType(c.query);
         ASSERT_EQ(t.has_value(), c.found) << c.query;
-        if (t) EXPECT_EQ(t->fullName, c.fullName) << c.query;
+        if (t) {
+            EXPECT_EQ(t->fullName, c.fullName) << c.query;
+        }
     }
     // GetEngineType knows only the engine's types and does not prefix twice.
     EXPECT_FALSE(LuaHelper::GetEngineType("Spinner"));

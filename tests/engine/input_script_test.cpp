@@ -26,7 +26,9 @@ TEST(InputScript, EventsReachTheirFrameOnly) {
             EXPECT_FLOAT_EQ(in.MousePosition().x, 10.5f);
             EXPECT_FLOAT_EQ(in.MousePosition().y, 20.0f);
         }
-        if (f == 3) EXPECT_TRUE(in.GetKeyUp(KeyCode::Escape));
+        if (f == 3) {
+            EXPECT_TRUE(in.GetKeyUp(KeyCode::Escape));
+        }
     }
     EXPECT_FALSE(downSeen[1]);
     EXPECT_TRUE(downSeen[2]);

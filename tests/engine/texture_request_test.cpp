@@ -29,7 +29,7 @@ TEST(TextureRequest, APngAtAFileUriDecodesIntoANamedTexture) {
 TEST(TextureRequest, FailedRequestsAndUndecodableBodiesThrow) {
     rk::test::TempDir dir;
     rk::test::WriteFile(dir.Path() / "text.png", "plain text, not an image");
-    for (const std::string& file : {"missing.png", "text.png"}) {
+    for (const std::string file : {"missing.png", "text.png"}) {
         auto r = WebRequest::GetTexture("file://" + (dir.Path() / file).string());
         r->Send();
         ASSERT_TRUE(r->isDone());

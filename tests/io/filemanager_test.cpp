@@ -118,9 +118,10 @@ TEST_F(FileManagerTest, WriteAllTextCreatesFoldersOnlyWithoutAnEncoding) {
     for (const auto& c : cases) {
         ASSERT_EQ(Shape(FileManager::WriteAllText(At("e.txt"), "h\xc3\xa9", c.enc)), "true");
         EXPECT_EQ(ReadFile(At("e.txt")), c.bytes) << static_cast<int>(c.enc);
-        if (c.enc != TextEncoding::Ascii && c.enc != TextEncoding::Latin1)
+        if (c.enc != TextEncoding::Ascii && c.enc != TextEncoding::Latin1) {
             EXPECT_EQ(*FileManager::ReadAllText(At("e.txt"))->Text(), "h\xc3\xa9")
                 << "reads back through its mark";
+        }
     }
 }
 

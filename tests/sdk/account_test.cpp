@@ -63,7 +63,9 @@ TEST_F(AccountTest, EveryLoginKindReportsTheSessionOnceAndEmptiesItsCallback) {
         kind.start(*account, results.Callback());
         ASSERT_NE(sdk->Last(kind.request), nullptr);
         EXPECT_EQ(sdk->Last(kind.request)->args, kind.args);
-        if (*kind.requestLog) EXPECT_TRUE(log.Contains(kind.requestLog));
+        if (*kind.requestLog) {
+            EXPECT_TRUE(log.Contains(kind.requestLog));
+        }
         EXPECT_TRUE(results.calls.empty()) << "answered inside the request";
         Succeed(kind.request, std::string(kind.request) == "QSAccount.BindOrLogin"
                                   ? nlohmann::json{{"isBind", true}, {"session", kSession}}
