@@ -18,13 +18,6 @@ namespace rk::engine::web {
 
 namespace {
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
-}
-
 // "scheme://..." with a URI scheme name before the colon.
 bool HasSchemeAuthority(std::string_view url) {
     size_t colon = url.find(':');
