@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,21 @@ bool PackageArchive::IsArchive(const std::string& packageDataPath) {
     struct stat st {};
     return !packageDataPath.empty() && ::stat(packageDataPath.c_str(), &st) == 0 &&
            S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> PackageArchive::EntryFor(const std::string& path,
+                                                    const std::string& packageDataPath,
+                                                    std::string& archive) {
+    namespace fs = std::filesystem;
+    if (packageDataPath.empty() || !IsArchive(packageDataPath)) return std::nullopt;
+    std::error_code ec;
+    fs::path abs = fs::absolute(path, ec).lexically_normal();
+    fs::path root = fs::absolute(packageDataPath, ec).lexically_normal();
+    if (ec) return std::nullopt;
+    fs::path rel = abs.lexically_relative(root);
+    if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
+    archive = root.string();
+    return rel.generic_string();
 }
 
 PackageArchive::Entry PackageArchive::Read(

@@ -15,6 +15,11 @@ class PackageArchive {
 public:
     // Whether `packageDataPath` names an archive (an existing file) rather than a folder.
     static bool IsArchive(const std::string& packageDataPath);
+    // When `path` lies below `packageDataPath` and that is an archive: the entry name, with
+    // `archive` set to the archive's absolute path.
+    static std::optional<std::string> EntryFor(const std::string& path,
+                                               const std::string& packageDataPath,
+                                               std::string& archive);
 
     enum class Status { Found, Missing, Failed };
     struct Entry {

@@ -36,6 +36,13 @@ bool RemoveExact(std::vector<DownloadPtr>& list, const DownloadPtr& download) {
     return true;
 }
 
+// Drops every task of the list, releasing the callbacks of their records first.
+void DisposeAll(std::vector<DownloadPtr>& list) {
+    for (auto& d : list)
+        if (d->m_downloadData) d->m_downloadData->Dispose();
+    list.clear();
+}
+
 }  // namespace
 
 // ---- report records ------------------------------------------------------------------------
@@ -81,9 +88,7 @@ bool DownloadSingle::StopDownLoadTask(const DataPtr& downloadData) {
 }
 
 void DownloadSingle::Clear() {
-    for (auto& d : downLoadList)
-        if (d->m_downloadData) d->m_downloadData->Dispose();
-    downLoadList.clear();
+    DisposeAll(downLoadList);
 }
 
 // ---- Queue ----------------------------------------------------------------------------------
@@ -127,9 +132,7 @@ bool DownloadQueue::StopDownLoadTask(const DataPtr& downloadData) {
 }
 
 void DownloadQueue::Clear() {
-    for (auto& d : m_downloads)
-        if (d->m_downloadData) d->m_downloadData->Dispose();
-    m_downloads.clear();
+    DisposeAll(m_downloads);
 }
 
 // ---- MultipleTasks --------------------------------------------------------------------------
@@ -179,12 +182,8 @@ bool DownloadMultipleTasks::StopDownLoadTask(const DataPtr& downloadData) {
 }
 
 void DownloadMultipleTasks::Clear() {
-    for (auto& d : m_downloadingList)
-        if (d->m_downloadData) d->m_downloadData->Dispose();
-    for (auto& d : m_waitingDownLoadList)
-        if (d->m_downloadData) d->m_downloadData->Dispose();
-    m_downloadingList.clear();
-    m_waitingDownLoadList.clear();
+    DisposeAll(m_downloadingList);
+    DisposeAll(m_waitingDownLoadList);
 }
 
 // ---- manager --------------------------------------------------------------------------------

@@ -188,15 +188,7 @@ bool HTTPRequest::Send() {
     job->easy = curl_easy_init();
     if (!job->easy) return false;
     CURL* e = job->easy;
-    curl_easy_setopt(e, CURLOPT_URL, Uri.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, static_cast<CurlClient::Job*>(job.get()));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job->errorText);
+    CurlClient::SetCommonOptions(job.get(), Uri.c_str(), job->errorText);
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, MethodName(MethodType));
     if (MethodType == HTTPMethods::Head) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     if (!RawData.empty() || MethodType == HTTPMethods::Post || MethodType == HTTPMethods::Put ||

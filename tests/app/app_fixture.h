@@ -43,10 +43,6 @@ inline std::vector<uint8_t> MakePackage(
     return out;
 }
 
-inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 class AppTest : public ::testing::Test {
 protected:
     AppTest() {

@@ -19,13 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadBytes(const fs::path& p) {
-    std::string s = ReadFile(p);
-    return Bytes(s.begin(), s.end());
+// The shell command that runs bsdiff OLD NEW PATCH, the real peer.
+std::string BsdiffCommand(const fs::path& o, const fs::path& n, const fs::path& p) {
+    return std::string("'") + RK_BSDIFF + "' '" + o.string() + "' '" + n.string() + "' '" +
+           p.string() + "'";
 }
 
-void WriteBytes(const fs::path& p, const Bytes& b) {
-    WriteFile(p, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+// A header offset as the format stores it: 8 bytes little-endian magnitude, sign in the top bit.
+void PutOffset(Bytes& p, size_t at, int64_t v) {
+    uint64_t m = static_cast<uint64_t>(v < 0 ? -v : v);
+    for (int i = 0; i < 8; ++i) p[at + i] = static_cast<uint8_t>(m >> (8 * i));
+    if (v < 0) p[at + 7] |= 0x80;
 }
 
 // Pseudo-random but fixed bytes: compressible enough to look like a real asset.
@@ -48,8 +52,7 @@ protected:
         const fs::path p = dir.Path() / (name + ".patch");
         WriteBytes(o, oldData);
         WriteBytes(n, newData);
-        const std::string cmd = std::string("'") + RK_BSDIFF + "' '" + o.string() + "' '" +
-                                n.string() + "' '" + p.string() + "'";
+        const std::string cmd = BsdiffCommand(o, n, p);
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return p;
     }
@@ -217,7 +220,7 @@ TEST_F(PatchTest, ANewSizeOverTheLimitIsRefusedFromTheHeader) {
         SCOPED_TRACE(c.name);
         Bytes header = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
         header.resize(32 + 16, 0);
-        for (int i = 0; i < 8; ++i) header[24 + i] = static_cast<uint8_t>(c.claimed >> (8 * i));
+        PutOffset(header, 24, c.claimed);
         const fs::path p = dir.Path() / "b.patch";
         WriteBytes(p, header);
         const fs::path out = dir.Path() / "b.out";
@@ -238,9 +241,7 @@ TEST_F(PatchTest, DamagedPatchesAreRefused) {
     ASSERT_EQ(std::string(patch.begin(), patch.begin() + 8), "BSDIFF40");
 
     auto setOff = [](Bytes p, size_t at, int64_t v) {
-        uint64_t m = static_cast<uint64_t>(v < 0 ? -v : v);
-        for (int i = 0; i < 8; ++i) p[at + i] = static_cast<uint8_t>(m >> (8 * i));
-        if (v < 0) p[at + 7] |= 0x80;
+        PutOffset(p, at, v);
         return p;
     };
     auto truncated = [&](size_t n) { return Bytes(patch.begin(), patch.begin() + n); };
@@ -291,9 +292,7 @@ TEST(PatchApplier, RandomDamageNeverOverrunsTheClaimedSize) {
     newData.insert(newData.begin() + 4000, 300, 9);
     WriteBytes(dir.Path() / "o", oldData);
     WriteBytes(dir.Path() / "n", newData);
-    const std::string cmd = std::string("'") + RK_BSDIFF + "' '" + (dir.Path() / "o").string() +
-                            "' '" + (dir.Path() / "n").string() + "' '" +
-                            (dir.Path() / "p").string() + "'";
+    const std::string cmd = BsdiffCommand(dir.Path() / "o", dir.Path() / "n", dir.Path() / "p");
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const Bytes patch = ReadBytes(dir.Path() / "p");
 

@@ -17,9 +17,7 @@ using rk::test::Bytes;
 using rk::test::SampleBundle;
 namespace fs = std::filesystem;
 
-void WriteBytes(const fs::path& p, const std::vector<uint8_t>& b) {
-    rk::test::WriteFile(p, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-}
+using rk::test::WriteBytes;
 
 std::shared_ptr<Bundle> OpenBytes(std::vector<uint8_t> bytes, uint64_t offset,
                                   std::string* error = nullptr) {

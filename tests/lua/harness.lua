@@ -47,6 +47,24 @@ function H.raises(fn, ...)
     return text
 end
 
+-- Checks `done()` once a frame through CoroutineHelper `ch`, giving worker threads up to a
+-- millisecond each frame; once it holds (or after 15000 frames) runs `finish` three frames later,
+-- so anything that would arrive twice has the chance to.
+function H.pollFrames(ch, done, finish)
+    local polls = 0
+    local function poll()
+        polls = polls + 1
+        if done() or polls > 15000 then
+            ch:StartWaitForFrame(finish, 3)
+            return
+        end
+        local t0 = os.clock()
+        while os.clock() - t0 < 0.001 do end
+        ch:StartWaitForNextFrame(poll)
+    end
+    ch:StartWaitForNextFrame(poll)
+end
+
 -- Prints the closing line and gives true when nothing failed.
 function H.finish()
     print(string.format("%d passed, %d failed", H.passed, H.failed))

@@ -79,15 +79,4 @@ local function finish()
     end)
     Host.Quit(H.finish() and 0 or 1)
 end
-local polls = 0
-local function poll()
-    polls = polls + 1
-    if completed() or polls > 15000 then
-        ch:StartWaitForFrame(finish, 3)  -- a few more passes: nothing may arrive twice
-        return
-    end
-    local t0 = os.clock()
-    while os.clock() - t0 < 0.001 do end
-    ch:StartWaitForNextFrame(poll)
-end
-ch:StartWaitForNextFrame(poll)
+H.pollFrames(ch, completed, finish)

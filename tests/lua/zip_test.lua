@@ -116,15 +116,4 @@ local function finish()
     end)
     Host.Quit(H.finish() and 0 or 1)
 end
-local polls = 0
-local function poll()
-    polls = polls + 1
-    if (#events >= 4 and job.ExecExit) or polls > 15000 then
-        ch:StartWaitForFrame(finish, 3)
-        return
-    end
-    local t0 = os.clock()
-    while os.clock() - t0 < 0.001 do end
-    ch:StartWaitForNextFrame(poll)
-end
-ch:StartWaitForNextFrame(poll)
+H.pollFrames(ch, function() return #events >= 4 and job.ExecExit end, finish)

@@ -62,20 +62,6 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-// The entry name when `path` lies below a package data folder that is an archive.
-std::optional<std::string> ArchiveEntry(const std::string& path, std::string& archive) {
-    const std::string& pkg = CurrentPaths().packageDataPath;
-    if (pkg.empty() || !PackageArchive::IsArchive(pkg)) return std::nullopt;
-    std::error_code ec;
-    fs::path abs = fs::absolute(path, ec).lexically_normal();
-    fs::path root = fs::absolute(pkg, ec).lexically_normal();
-    if (ec) return std::nullopt;
-    fs::path rel = abs.lexically_relative(root);
-    if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
-    archive = root.string();
-    return rel.generic_string();
-}
-
 std::string WithoutExtension(std::string_view name) {
     size_t slash = name.rfind('/');
     size_t dot = name.rfind('.');
@@ -103,7 +89,7 @@ std::unique_ptr<ByteSource> OpenByteSource(const std::string& path, std::string*
     };
     if (path.empty()) return fail("no bundle path");
     std::string archive;
-    if (auto entry = ArchiveEntry(path, archive)) {
+    if (auto entry = PackageArchive::EntryFor(path, CurrentPaths().packageDataPath, archive)) {
         // Zip entries cannot be read at an offset: the entry is read once, when the bundle opens.
         std::string why;
         auto bytes = PackageArchive::ReadAll(archive, *entry, &why);

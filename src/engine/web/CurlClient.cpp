@@ -24,6 +24,19 @@ CurlClient::~CurlClient() {
     curl_multi_cleanup(m_multi);
 }
 
+void CurlClient::SetCommonOptions(Job* job, const char* url, char* errorText) {
+    CURL* e = job->easy;
+    curl_easy_setopt(e, CURLOPT_URL, url);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, job);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
+}
+
 CurlClient& CurlClient::Engine() {
     static CurlClient client(true, 50);
     return client;

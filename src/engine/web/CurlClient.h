@@ -32,6 +32,11 @@ public:
     // The engine facility's client: always threaded.
     static CurlClient& Engine();
 
+    // The options every request of ours has: the location, the job as the handle's private
+    // pointer, http/https only (redirects too, followed), peers and host names verified, libcurl's
+    // error text into `errorText` (CURL_ERROR_SIZE bytes).
+    static void SetCommonOptions(Job* job, const char* url, char* errorText);
+
     // Any thread. A job must stay alive until OnDone ran or Remove returned.
     void Add(Job* job);
     // Takes an unfinished job out; no callback of it runs after this returns. Waits for the

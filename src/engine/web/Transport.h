@@ -3,6 +3,7 @@
 // http/https); it reports the response through a ResponseSink, from any thread, in this order:
 // Begin once (when a response exists), Body any number of times, Finish exactly once. A backend
 // must finish on its own (success, failure or time-out), never wait for the caller's thread.
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,14 @@ enum class WebRequestResult : int {
 using WebHeaders = std::vector<std::pair<std::string, std::string>>;
 
 namespace web {
+
+// Whether `s` begins with `prefix` (given in lower case), ignoring the case of ASCII letters.
+inline bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
 
 struct RequestInfo {
     std::string method;  // "GET" or "HEAD"

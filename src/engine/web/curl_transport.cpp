@@ -15,13 +15,6 @@ namespace rk::engine::web {
 
 namespace {
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
-}
-
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
@@ -70,16 +63,8 @@ public:
         m_head = request.method == "HEAD";
         easy = curl_easy_init();
         if (!easy) return sink.Finish(WebRequestResult::OtherError, "could not make a request");
-        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, static_cast<Job*>(this));
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        CurlClient::SetCommonOptions(this, request.url.c_str(), m_errorText);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 8L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorText);
         // Chunks no larger than the sink's buffer, so a full buffer pauses at its bound.
         size_t chunk = request.receiveBufferSize ? request.receiveBufferSize : 256 * 1024;
         chunk = std::clamp<size_t>(chunk, CURL_MAX_WRITE_SIZE, 256 * 1024);

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "engine/PackageArchive.h"
@@ -18,15 +17,6 @@
 namespace rk::engine::web {
 
 namespace {
-
-namespace fs = std::filesystem;
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
-}
 
 // "scheme://..." with a URI scheme name before the colon.
 bool HasSchemeAuthority(std::string_view url) {
@@ -85,20 +75,6 @@ Location ToPath(std::string_view url) {
     return {path, {}};
 }
 
-// The entry name when `path` lies below a package data folder that is an archive.
-std::optional<std::string> ArchiveEntry(const std::string& path, std::string& archive) {
-    const std::string& pkg = CurrentPaths().packageDataPath;
-    if (pkg.empty() || !PackageArchive::IsArchive(pkg)) return std::nullopt;
-    std::error_code ec;
-    fs::path abs = fs::absolute(path, ec).lexically_normal();
-    fs::path root = fs::absolute(pkg, ec).lexically_normal();
-    if (ec) return std::nullopt;
-    fs::path rel = abs.lexically_relative(root);
-    if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
-    archive = root.string();
-    return rel.generic_string();
-}
-
 WebHeaders LengthHeader(uint64_t size) {
     return {{"Content-Length", std::to_string(size)}};
 }
@@ -111,7 +87,8 @@ public:
         if (!loc.error.empty()) return sink.Finish(WebRequestResult::OtherError, loc.error);
         if (loc.path.empty()) return sink.Finish(WebRequestResult::OtherError, "empty location");
         std::string archive;
-        if (auto entry = ArchiveEntry(loc.path, archive))
+        if (auto entry =
+                PackageArchive::EntryFor(loc.path, CurrentPaths().packageDataPath, archive))
             return FromArchive(archive, *entry, head, sink);
         FromFile(loc.path, head, sink);
     }
