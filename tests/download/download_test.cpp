@@ -233,15 +233,7 @@ TEST_F(DownloadTest, SpeedTicksOncePerSecondWithTheBytesSavedSinceTheLastTick) {
 class RawTwoRequestServer {
 public:
     explicit RawTwoRequestServer(std::string body) : m_body(std::move(body)) {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(m_listener, 4);
-        socklen_t len = sizeof a;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_listener = BindLoopback(&m_port, 4);
         m_thread = std::thread([this] {
             for (int i = 0; i < 2; ++i) {
                 int c = accept(m_listener, nullptr, nullptr);
@@ -314,14 +306,8 @@ TEST_F(DownloadTest, EveryRequestIsStampedAndTheGetAlwaysNamesItsRange) {
 
 TEST_F(DownloadTest, AbortDuringHeadOrGetCallsNothingAndKeepsThePartialFile) {
     // A listener that never answers: the HEAD waits.
-    int silent = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(silent, 8), 0);
-    socklen_t len = sizeof a;
-    getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    int silentPort = 0;
+    int silent = BindLoopback(&silentPort, 8);
     FaultServer server;
     const std::string content = Content(40 * 1024, 5);
     server.Put("stall.bin", content, Fault::Stall);
@@ -330,7 +316,7 @@ TEST_F(DownloadTest, AbortDuringHeadOrGetCallsNothingAndKeepsThePartialFile) {
         SCOPED_TRACE(duringHead ? "HEAD" : "GET");
         WriteFile(Data() / "p.bin", "abc");
         Outcome out;
-        auto d = Record(duringHead ? "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/p"
+        auto d = Record(duringHead ? "http://127.0.0.1:" + std::to_string(silentPort) + "/p"
                                    : server.Url("stall.bin"),
                         "p.bin", out);
         d->onSpeed = [&out](float s) { out.speeds.push_back(s); };

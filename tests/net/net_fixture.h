@@ -221,15 +221,7 @@ private:
 class ConnectProxy {
 public:
     explicit ConnectProxy(bool refuse = false) : m_refuse(refuse) {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(m_listen, 8);
-        socklen_t len = sizeof a;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_listen = BindLoopback(&m_port, 8);
         m_accept = std::thread([this] { AcceptLoop(); });
     }
     ~ConnectProxy() {

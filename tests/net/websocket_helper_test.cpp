@@ -201,14 +201,9 @@ TEST_F(FaultTest, DroppedConnectionGivesAnErrorThenAbnormalClose) {
 TEST_F(FaultTest, RefusedConnectionGivesAnErrorAndNoOpen) {
     // A port bound here but not listening: refused for as long as the test holds it, and no
     // parallel test can take it meanwhile.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    auto h = Journaled("ws://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/");
+    int port = 0;
+    int fd = BindLoopback(&port);
+    auto h = Journaled("ws://127.0.0.1:" + std::to_string(port) + "/");
     h->OpenWebSocket();
     ASSERT_TRUE(RunUntilClosed(*h));
     ASSERT_EQ(journal.size(), 2u);

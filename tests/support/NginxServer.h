@@ -21,19 +21,9 @@ namespace rk::test {
 
 // A loopback port nothing listens on at the moment of the call.
 inline int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        close(s);
-        throw std::runtime_error("no free port");
-    }
-    close(s);
-    return ntohs(a.sin_port);
+    int port = 0;
+    close(BindLoopback(&port));
+    return port;
 }
 
 // Waits (up to ten seconds) until something accepts connections on the port.
