@@ -14,14 +14,20 @@ class WebSocketScriptTest : public NetTest {
 protected:
     script::LuaEnv env{ScriptRegistry()};
     std::string Got() { return env.GetFunction<std::string()>("Got")(); }
+    void SetUp() override {
+        NetTest::SetUp();
+        // Each test's callbacks append to `got`; Got() joins it for the checks.
+        env.DoString(R"(
+            got = {}
+            function Got() return table.concat(got, ",") end
+        )");
+    }
 };
 
 TEST_F(WebSocketScriptTest, ScriptDrivesAConnectionThroughTheHelpersNames) {
     WsTestServer server;
     env.DoString("URL = '" + server.Url() + "'");
     env.DoString(R"(
-        got = {}
-        function Got() return table.concat(got, ",") end
         h = WebSocketHelper.CreateWebSocketHelper(URL, "")
         h:OnOpenForLua(function(ws)
             got[#got + 1] = "open:" .. tostring(ws.IsOpen) .. ":" .. tostring(rawequal(ws, h.webSocket))
@@ -51,8 +57,6 @@ TEST_F(WebSocketScriptTest, FailingCallbackIsLoggedAndTheNextEventsStillArrive) 
     WsTestServer server;
     env.DoString("URL = '" + server.Url() + "'");
     env.DoString(R"(
-        got = {}
-        function Got() return table.concat(got, ",") end
         h = WebSocketHelper.CreateWebSocketHelper(URL, nil)
         h:OnOpenForLua(function() h:Send("one") h:Send("two") end)
         h:OnMessageForLua(function(ws, text)
@@ -69,8 +73,6 @@ TEST_F(WebSocketScriptTest, CallbackThatClosesAndDropsItsHelperFinishesAndNothin
     WsTestServer server;
     env.DoString("URL = '" + server.Url() + "'");
     env.DoString(R"(
-        got = {}
-        function Got() return table.concat(got, ",") end
         h = WebSocketHelper.CreateWebSocketHelper(URL, nil)
         h:OnOpenForLua(function() h:Send("one") h:Send("two") end)
         h:OnMessageForLua(function(ws, text)
