@@ -1,9 +1,9 @@
 #include "app/AppLaunch.h"
 
-#include "app/CommonUtils.h"
+#include "base/SystemClock.h"
 #include "app/LuaManager.h"
-#include "app/MacroDefinition.h"
-#include "app/MessageCenter.h"
+#include "base/MacroDefinition.h"
+#include "core/MessageCenter.h"
 #include "app/SplashManager.h"
 #include "assets/AssetLoadController.h"
 #include "audio/SoundManager.h"
@@ -30,7 +30,7 @@ namespace rk {
 namespace Log = engine::Log;
 
 void AppLaunch::Awake() {
-    Log::Info("xxx AppLaunch Awake tickCount= " + std::to_string(CommonUtils::GetTickCount()));
+    Log::Info("xxx AppLaunch Awake tickCount= " + std::to_string(SystemClock::TickCount()));
     ms_Instance = this;
     _sceneObject = sceneObject();
     HttpHelper::SetHttpThreaded(true);
@@ -101,7 +101,7 @@ void AppLaunch::StartNext() {
 
 engine::Routine AppLaunch::OnStartShowLoginMainViewCallBack() {
     co_await engine::WaitForNextFrame{};
-    Log::Info("xxx StartGameCallBack= " + std::to_string(CommonUtils::GetTickCount()));
+    Log::Info("xxx StartGameCallBack= " + std::to_string(SystemClock::TickCount()));
     if (LuaManager* lua = LuaManager::Instance()) lua->StartShowLoginView();
 }
 

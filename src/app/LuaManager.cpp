@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppLaunch.h"
-#include "app/KVPackageManagerEX.h"
-#include "app/MacroDefinition.h"
-#include "app/PathManager.h"
+#include "assets/KVPackageManagerEX.h"
+#include "base/MacroDefinition.h"
+#include "base/PathManager.h"
 #include "app/ScriptSurface.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -72,10 +72,13 @@ void LuaManager::Awake() {
     luaPatchInfo.clear();
     lastGCTime = 0;
     luaEnv = std::make_unique<script::LuaEnv>(ScriptRegistry());
+    PublishScriptEnv(luaEnv.get());
 }
 
 void LuaManager::OnDestroy() {
-    if (ms_Instance == this) ms_Instance = nullptr;
+    if (ms_Instance != this) return;
+    ms_Instance = nullptr;
+    PublishScriptEnv(nullptr);
 }
 
 void LuaManager::LoadFirstPackage(bool fromDownload, const std::string& path) {
@@ -268,6 +271,7 @@ void LuaManager::Dispose() {
     if (!luaEnv) return;
     try {
         luaEnv->Dispose();
+        if (ms_Instance == this) PublishScriptEnv(nullptr);
         luaEnv.reset();
     } catch (const script::ScriptError& e) {
         script::LogScriptFailure(kFailureLabel, e);
@@ -293,11 +297,6 @@ void LuaManager::OnApplicationPause(bool paused) {
 void LuaManager::OnApplicationQuit() {
     if (!luaEnv || !m_hasGameStart) return;
     SafeDoString("AppMain.OnApplicationQuit()");
-}
-
-script::LuaEnv* CurrentScriptEnv() {
-    LuaManager* m = LuaManager::Instance();
-    return m ? m->GetLuaEnv() : nullptr;
 }
 
 }  // namespace rk

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "script/CurrentEnv.h"
 #include "script/LuaEnv.h"
 
 namespace rk {
@@ -61,8 +62,5 @@ private:
     std::unique_ptr<script::LuaEnv> luaEnv;
     bool m_hasGameStart = false;
 };
-
-// The script environment of the running app, or null.
-script::LuaEnv* CurrentScriptEnv();
 
 }  // namespace rk

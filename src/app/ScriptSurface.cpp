@@ -1,6 +1,6 @@
 #include "app/ScriptSurface.h"
 
-#include "app/PrefsHelper.h"
+#include "core/PrefsHelper.h"
 #include "script/EngineSurface.h"
 
 namespace rk {
@@ -12,6 +12,7 @@ script::Registry& ScriptRegistry() {
         RegisterPaths(r);
         RegisterLuaHelper(r);
         RegisterStartup(r);
+        RegisterMessageCenter(r);
         RegisterPackages(r);
         RegisterSdkManager(r);
         RegisterSdkAccount(r);

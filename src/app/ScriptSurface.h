@@ -1,22 +1,12 @@
 #pragma once
 // The script-visible surface of the whole framework: the engine's own classes plus every unit's
-// registrations, gathered into the global registry once.
+// registrations, gathered into the global registry once. Units share ManagerClass
+// (script/ManagerClass.h); only this file knows them all.
 #include <string>
 
-#include "engine/ComponentRegistry.h"
 #include "script/Registry.h"
 
 namespace rk {
-
-// A manager component's class: known to the engine by its type name, and to scripts as a handle
-// class deriving from Component with its static Instance. Members follow on the returned builder.
-template <class T>
-script::ClassBuilder<T> ManagerClass(script::Registry& reg, const std::string& name) {
-    engine::RegisterComponentType<T>(name);
-    auto cls = reg.Class<T>(name, script::ObjectKind::Handle);
-    cls.template Base<engine::Component>().StaticProperty("Instance", [] { return T::Instance(); });
-    return cls;
-}
 
 // The global registry, filled on first call.
 script::Registry& ScriptRegistry();
@@ -25,6 +15,7 @@ script::Registry& ScriptRegistry();
 void RegisterPaths(script::Registry& reg);
 void RegisterLuaHelper(script::Registry& reg);
 void RegisterStartup(script::Registry& reg);
+void RegisterMessageCenter(script::Registry& reg);
 void RegisterPackages(script::Registry& reg);
 void RegisterSdkManager(script::Registry& reg);
 void RegisterSdkAccount(script::Registry& reg);

@@ -1,6 +1,6 @@
 #include "app/SplashManager.h"
 
-#include "app/MacroDefinition.h"
+#include "base/MacroDefinition.h"
 #include "engine/Log.h"
 
 namespace rk {

@@ -1,7 +1,6 @@
-// Script surface of the start-up component and the log forwarder.
+// Script surface of the start-up component.
 #include "app/AppLaunch.h"
-#include "app/MessageCenter.h"
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 
@@ -16,9 +15,6 @@ void RegisterStartup(script::Registry& reg) {
         .Field("AdapterlandScapeRight", &AppLaunch::AdapterlandScapeRight)
         .Field("AdapterPortrait", &AppLaunch::AdapterPortrait)
         .Field("isLuaProfiler", &AppLaunch::isLuaProfiler);
-
-    ManagerClass<MessageCenter>(reg, "MessageCenter")
-        .Method("SetStackTraceMethonName", &MessageCenter::SetStackTraceMethonName, {"name"});
 }
 
 }  // namespace rk

@@ -1,7 +1,8 @@
 #include "assets/AssetLoadController.h"
 
-#include "app/KVPackageManagerEX.h"
-#include "app/LuaManager.h"
+#include "assets/KVPackageManagerEX.h"
+#include "script/CurrentEnv.h"
+#include "script/LuaEnv.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/assets/AssetStore.h"

@@ -1,5 +1,5 @@
 // Script surface of the asset loader.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "assets/AssetLoadController.h"
 #include "script/LuaRef.h"
 

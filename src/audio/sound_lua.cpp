@@ -1,5 +1,5 @@
 // Script surface of the sound manager.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "audio/SoundManager.h"
 
 namespace rk {

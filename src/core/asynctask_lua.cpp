@@ -2,7 +2,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "core/AsyncTask.h"
 #include "core/AsyncTaskDelegator.h"
 #include "engine/ComponentRegistry.h"

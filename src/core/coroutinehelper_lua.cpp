@@ -1,5 +1,5 @@
 // Script surface of the stepped-routine host.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "core/CoroutineHelper.h"
 
 namespace rk {

@@ -1,5 +1,5 @@
 // Script surface of the main-thread notification queue.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "core/ThreadNotification.h"
 
 namespace rk {

@@ -1,5 +1,5 @@
 // Script surface of the timer scheduler.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "core/TimerManager.h"
 
 namespace rk {

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/LuaManager.h"
+#include "script/CurrentEnv.h"
+#include "script/LuaEnv.h"
 #include "device/DeviceLevelManager.h"
 #include "engine/DeviceInfo.h"
 #include "engine/Engine.h"
@@ -80,9 +81,8 @@ const char* Supported(bool yes) {
 
 // The Lua heap stands for the managed heap: its size and its used part are the same figure.
 int64_t ScriptHeapBytes() {
-    LuaManager* lua = LuaManager::Instance();
-    if (!lua || !lua->GetLuaEnv()) return 0;
-    return static_cast<int64_t>(lua->GetLuaEnv()->MemoryInUseBytes());
+    script::LuaEnv* env = CurrentScriptEnv();
+    return env ? static_cast<int64_t>(env->MemoryInUseBytes()) : 0;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Script surface of device grading, the screen adapter and the device reports.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "device/DebugHelper.h"
 #include "device/DeviceLevelManager.h"
 #include "device/ScreenAdapter.h"

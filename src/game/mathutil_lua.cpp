@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "game/MathUtil.h"
 #include "script/LuaRef.h"
 #include "script/StackGuard.h"

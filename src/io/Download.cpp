@@ -11,7 +11,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/CommonUtils.h"
+#include "base/SystemClock.h"
+#include "io/Md5Check.h"
 #include "core/CoroutineHelper.h"
 #include "core/TimerManager.h"
 #include "engine/Log.h"
@@ -25,7 +26,7 @@ using rk::engine::WebRequest;
 using rk::engine::WebRequestResult;
 
 std::string Stamped(const std::string& url) {
-    return url + "?t=" + std::to_string(rk::CommonUtils::GetTimeStamp());
+    return url + "?t=" + std::to_string(rk::SystemClock::TimeStamp());
 }
 
 // Where a failure was noticed, in the place of a managed stack trace.
@@ -326,7 +327,7 @@ void Download::OnDownLoadSuccess() {
     if (_isCancel) return;
     if (m_downloadData->fileMd5.empty()) return OnRunSuccess();
     auto self = shared_from_this();
-    rk::CommonUtils::CheckFileMD5(
+    rk::CheckFileMd5InBackground(
         m_downloadData->savaFilePath, m_downloadData->fileMd5, [self](bool same) {
             if (self->_isCancel) return;
             if (same)

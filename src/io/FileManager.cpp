@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/PathUtil.h"
+#include "base/PathUtil.h"
 #include "engine/Log.h"
 #include "engine/web/WebRequest.h"
 

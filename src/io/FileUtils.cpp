@@ -1,7 +1,6 @@
 #include "io/FileUtils.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
+#include "base/Md5.h"
+#include "engine/AsciiCase.h"
 #include "engine/Log.h"
 #include "io/FileManager.h"
 #include "io/TextCodec.h"
@@ -21,46 +21,6 @@ namespace rk {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr size_t kChunk = 256 * 1024;
-
-// The MD5 implementation, fetched once: an implicit fetch inside every init costs a lookup.
-const EVP_MD* Md5() {
-    static EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    if (!md) throw std::runtime_error("MD5 is not available from the crypto library");
-    return md;
-}
-
-struct CtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using Ctx = std::unique_ptr<EVP_MD_CTX, CtxFree>;
-
-constexpr char kHex[] = "0123456789abcdef";
-
-void AppendHex(std::string& out, const unsigned char* digest, unsigned int n) {
-    for (unsigned int i = 0; i < n; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 0xF];
-    }
-}
-
-// The class-wide digest objects of GetStringMD5, made on first use, one caller at a time.
-struct SharedDigest {
-    std::mutex mutex;
-    Ctx _reusableMd5Computer{EVP_MD_CTX_new()};
-    std::string _reusableStringBuilder;
-};
-
-SharedDigest& Shared() {
-    static SharedDigest shared;
-    return shared;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 [[noreturn]] void PastEnd(size_t need, int64_t at, size_t size) {
     throw std::out_of_range("buffer read past the end: " + std::to_string(need) +
@@ -80,35 +40,7 @@ void Put(std::ostream& out, const void* bytes, size_t n) {
 std::optional<std::string> FileUtils::GetMD5HashFromFile(const std::string& filePath) {
     if (!FileManager::FileExist(filePath)) return std::nullopt;
     try {
-        int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw std::runtime_error(std::strerror(errno));
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{fd};
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        Ctx ctx(EVP_MD_CTX_new());
-        if (!ctx || EVP_DigestInit_ex(ctx.get(), Md5(), nullptr) != 1)
-            throw std::runtime_error("cannot start an MD5 digest");
-        // Streamed in chunks: the file is never held whole.
-        std::unique_ptr<unsigned char[]> buf(new unsigned char[kChunk]);
-        for (;;) {
-            ssize_t n = ::read(fd, buf.get(), kChunk);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw std::runtime_error(std::strerror(errno));
-            }
-            if (n == 0) break;
-            EVP_DigestUpdate(ctx.get(), buf.get(), static_cast<size_t>(n));
-        }
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        if (EVP_DigestFinal_ex(ctx.get(), digest, &len) != 1)
-            throw std::runtime_error("cannot finish an MD5 digest");
-        std::string out;
-        out.reserve(32);
-        AppendHex(out, digest, len);
-        return out;
+        return md5::OfFile(filePath);
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("GetMD5HashFromFile() fail,error:") + e.what());
         return std::nullopt;
@@ -117,24 +49,13 @@ std::optional<std::string> FileUtils::GetMD5HashFromFile(const std::string& file
 
 std::string FileUtils::GetStringMD5(const std::string& myString) {
     if (myString.empty()) return std::string();
-    SharedDigest& s = Shared();
-    std::lock_guard lock(s.mutex);
-    EVP_MD_CTX* ctx = s._reusableMd5Computer.get();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (!ctx || EVP_DigestInit_ex(ctx, Md5(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx, myString.data(), myString.size()) != 1 ||
-        EVP_DigestFinal_ex(ctx, digest, &len) != 1)
-        throw std::runtime_error("GetStringMD5: the MD5 digest failed");
-    s._reusableStringBuilder.clear();
-    AppendHex(s._reusableStringBuilder, digest, len);
-    return s._reusableStringBuilder;
+    return md5::OfText(myString);
 }
 
 bool FileUtils::CheckFileMD5Equal(const std::string& zipPath, const std::string& md5) {
     if (zipPath.empty() || md5.empty()) return false;
     std::string computed = GetMD5HashFromFile(zipPath).value_or("");
-    if (!computed.empty() && Lower(computed) == Lower(md5)) return true;
+    if (!computed.empty() && engine::EqualsNoCase(computed, md5)) return true;
     engine::Log::Info("xxx md5 not right 1=" + computed + "  2==" + md5);
     return false;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // File utilities beside the file store: MD5 digests of files (streamed) and texts, file sizes
 // under three failure conventions, the length-prefixed buffer encoding, and copying a file out
-// of the package data folder. All static. GetStringMD5 shares one hash object and one text
-// builder under a lock; everything else allocates its own and may run on any thread.
+// of the package data folder. All static; any thread (the digests come from base/Md5).
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 // The encrypted-file readers of the file utilities.
-#include "app/AESManager.h"
-#include "app/KVPackageManagerEX.h"
+#include "base/AESManager.h"
+#include "base/KeyTexts.h"
 #include "engine/assets/TextAsset.h"
 #include "io/FileManager.h"
 #include "io/FileUtils.h"
@@ -43,7 +43,7 @@ std::optional<std::string> FileUtils::GetSaAesString(const std::string& key,
 std::optional<std::string> FileUtils::GetAesStringByTextAsset(
     const std::shared_ptr<engine::TextAsset>& asset) {
     if (!asset || asset->bytes().empty()) return std::nullopt;
-    return AsText(AESManager::Decrypt(KVPackageManagerEX::KEY, asset->bytes()));
+    return AsText(AESManager::Decrypt(KeyTexts::script, asset->bytes()));
 }
 
 }  // namespace rk

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/PathUtil.h"
+#include "base/PathUtil.h"
 #include "core/CoroutineHelper.h"
 #include "engine/Log.h"
 #include "io/FileManager.h"

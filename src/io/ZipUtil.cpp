@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CommonUtils.h"
+#include "base/SystemClock.h"
 #include "core/ThreadPool.h"
 #include "io/TextCodec.h"
 
@@ -45,7 +45,7 @@ ZipUtil::Pacing CurrentPacing() {
         std::lock_guard lock(h.lock);
         p = h.pacing;
     }
-    if (!p.now) p.now = [] { return CommonUtils::GetTimeStamp(false); };
+    if (!p.now) p.now = [] { return SystemClock::TimeStamp(false); };
     if (!p.sleep)
         p.sleep = [](int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     return p;

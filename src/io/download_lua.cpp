@@ -1,6 +1,6 @@
 // Script surface of downloads and their scheduling: the request record, the two enumerations,
 // the download itself, the task report record and the manager.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "io/Download.h"
 #include "io/DownloadManager.h"
 

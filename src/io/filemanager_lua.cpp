@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "io/FileCatchData.h"
 #include "io/FileManager.h"
 #include "io/io_glue.h"

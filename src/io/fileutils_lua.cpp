@@ -5,7 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "engine/assets/TextAsset.h"
 #include "io/FileStream.h"
 #include "io/FileUtils.h"

@@ -1,5 +1,5 @@
 // Script surface of the general HTTP client: the switches, the request and its response.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "io/HttpHelper.h"
 
 namespace rk {

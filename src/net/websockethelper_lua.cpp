@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "net/WebSocketHelper.h"
 
 namespace rk {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/PathUtil.h"
+#include "base/PathUtil.h"
 #include "engine/NativeLibrary.h"
 #include "engine/Settings.h"
 #include "io/FileManager.h"

@@ -1,5 +1,5 @@
 // Script surface of the native bridge (the clipboard read stays on the C++ side).
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/NativeCenter.h"
 
 namespace rk {

@@ -1,5 +1,5 @@
 // Script surface of the account bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKAccountManager.h"
 
 namespace rk {

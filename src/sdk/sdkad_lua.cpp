@@ -1,5 +1,5 @@
 // Script surface of the advertising bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKADManager.h"
 
 namespace rk {

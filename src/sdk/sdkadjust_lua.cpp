@@ -1,5 +1,5 @@
 // Script surface of the attribution bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKAdjustManager.h"
 
 namespace rk {

@@ -1,5 +1,5 @@
 // Script surface of the analytics bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKDataStatisticsManager.h"
 
 namespace rk {

@@ -1,5 +1,5 @@
 // Script surface of the help bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKFAQManager.h"
 
 namespace rk {

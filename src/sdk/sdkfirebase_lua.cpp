@@ -1,5 +1,5 @@
 // Script surface of the dynamic-link bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKFirebaseManager.h"
 
 namespace rk {

@@ -1,5 +1,5 @@
 // Script surface of the SDK's start-up manager.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKManager.h"
 
 namespace rk {

@@ -1,5 +1,5 @@
 // Script surface of the payment bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKPaymentManager.h"
 
 namespace rk {

@@ -1,5 +1,5 @@
 // Script surface of the push bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKPushManager.h"
 
 namespace rk {

@@ -1,5 +1,5 @@
 // Script surface of the rating bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKRateManager.h"
 
 namespace rk {

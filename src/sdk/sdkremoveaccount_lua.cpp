@@ -1,5 +1,5 @@
 // Script surface of the account-deletion bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKRemoveAccountManager.h"
 
 namespace rk {

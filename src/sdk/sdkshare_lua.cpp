@@ -1,5 +1,5 @@
 // Script surface of the social bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKShareManager.h"
 
 namespace rk {

@@ -1,5 +1,5 @@
 // Script surface of the survey bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKSurvey.h"
 
 namespace rk {

@@ -1,5 +1,5 @@
 // Script surface of the utilities bridge.
-#include "app/ScriptSurface.h"
+#include "script/ManagerClass.h"
 #include "sdk/SDKUtilsManager.h"
 
 namespace rk {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/LuaManager.h"
-#include "app/MacroDefinition.h"
-#include "app_fixture.h"
+#include "base/MacroDefinition.h"
+#include "support/AppFixture.h"
 #include "io/FileUtils.h"
 
 namespace rk::test {

@@ -4,9 +4,9 @@
 
 #include "app/AppLaunch.h"
 #include "app/LuaManager.h"
-#include "app/MacroDefinition.h"
-#include "app/MessageCenter.h"
-#include "app_fixture.h"
+#include "base/MacroDefinition.h"
+#include "core/MessageCenter.h"
+#include "support/AppFixture.h"
 #include "assets/AssetLoadController.h"
 #include "device/DeviceLevelManager.h"
 #include "device/ScreenAdapter.h"

@@ -2,8 +2,8 @@
 // line of a missing bundle, and unloading unused assets. Frames run on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "app/KVPackageManagerEX.h"
-#include "app/app_fixture.h"
+#include "assets/KVPackageManagerEX.h"
+#include "support/AppFixture.h"
 #include "assets/AssetLoadController.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/render/Texture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_fixture.h"
+#include "support/AppFixture.h"
 #include "core/AsyncTask.h"
 #include "core/CoroutineHelper.h"
 #include "core/TimerManager.h"

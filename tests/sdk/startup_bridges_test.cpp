@@ -2,8 +2,8 @@
 // signs in through the account bridge on the desktop SDK.
 #include "app/AppLaunch.h"
 #include "app/LuaManager.h"
-#include "app/MacroDefinition.h"
-#include "app/app_fixture.h"
+#include "base/MacroDefinition.h"
+#include "support/AppFixture.h"
 #include "engine/sdk/QSAccount.h"
 #include "engine/sdk/QSAdvertising.h"
 #include "engine/sdk/QSPayment.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/AESManager.h"
+#include "base/AESManager.h"
 
 namespace rk {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/MessageCenter.h"
+#include "core/MessageCenter.h"
 #include "core/ThreadNotification.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"

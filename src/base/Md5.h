@@ -1,0 +1,14 @@
+#pragma once
+// MD5 digests as digest text: 32 lower-case hexadecimal digits. Any thread.
+#include <string>
+#include <string_view>
+
+namespace rk::md5 {
+
+// The digest of a file, streamed in chunks (the file is never held whole). Throws
+// std::runtime_error with the system's reason when the file cannot be read.
+std::string OfFile(const std::string& path);
+// The digest of a text (or any bytes).
+std::string OfText(std::string_view text);
+
+}  // namespace rk::md5

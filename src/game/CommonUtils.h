@@ -1,0 +1,72 @@
+#pragma once
+// The scripts' common utilities: a thin facade whose members forward to the units that do the
+// work (clocks, URIs, the process, the script environment, engine settings, digests), so other
+// units call those directly. Main thread only unless a member says otherwise.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/SystemClock.h"
+#include "base/Uri.h"
+#include "script/Callback.h"
+
+namespace rk {
+
+class CommonUtils {
+public:
+    // ---- time ----
+    // Whole seconds (or milliseconds when isSeconds is false) since 1970-01-01 00:00 UTC,
+    // rounded to the nearest unit with halves to even.
+    static int64_t GetTimeStamp(bool isSeconds = true) { return SystemClock::TimeStamp(isSeconds); }
+    // Milliseconds since system start, wrapped to a signed 32-bit value.
+    static int32_t GetTickCount() { return SystemClock::TickCount(); }
+    // Tests replace the clocks (SystemClock).
+    static void SetWallClock(std::function<int64_t()> nanosSinceEpoch) {
+        SystemClock::SetWallClock(std::move(nanosSinceEpoch));
+    }
+    static void SetTickClock(std::function<int64_t()> millisSinceStart) {
+        SystemClock::SetTickClock(std::move(millisSinceStart));
+    }
+    static int64_t RoundHalfEven(int64_t value, int64_t unit) {
+        return SystemClock::RoundHalfEven(value, unit);
+    }
+
+    // ---- the process ----
+    // Kills the own process at once: no quit call reaches components or scripts, nothing is
+    // saved or flushed.
+    [[noreturn]] static void QuitGame();
+
+    // ---- texts ----
+    static Uri GetSystemUri(std::string_view luaUrl) { return Uri::Parse(luaUrl); }
+    // str with every targetStr replaced by replaceStr (absent: empty). Absent str stays absent;
+    // an absent or empty targetStr matches nothing, so str comes back unchanged.
+    static std::optional<std::string> ReplaceStr(const std::optional<std::string>& str,
+                                                 const std::optional<std::string>& targetStr,
+                                                 const std::optional<std::string>& replaceStr);
+
+    // ---- the script environment (rk::CurrentScriptEnv) ----
+    // Kilobytes in use by the script environment; 0 without one.
+    static int GetLuaMemroy();
+    // A full collection of the script environment, then its maintenance step (which also frees
+    // references dropped on other threads). The host has no collector of its own to run.
+    static void HostGc();
+
+    // ---- engine settings ----
+    // Switches to that quality level when it is one of the defined levels; otherwise nothing.
+    static void SetQualitySettingsLevel(int level);
+    // The UI drag threshold becomes ceil(screen dpi / value) pixels. A value that is not above 0
+    // changes nothing (error logged).
+    static void SetPixelDragThreshold(double value);
+    static void UpdatePixelDragThreshold() { SetPixelDragThreshold(kDragThresholdDivisor); }
+    static constexpr double kDragThresholdDivisor = 40.0;
+
+    // ---- background work ----
+    // Hashes the file on a worker and calls callBack(true) on the main thread when its MD5 text
+    // equals md5 exactly (case included), else callBack(false); a missing file is false.
+    static void CheckFileMD5(const std::string& filePath, const std::string& md5,
+                             script::OnCallBackBool callBack);
+};
+
+}  // namespace rk

@@ -1,0 +1,40 @@
+// Script surface of CommonUtils and of the URI value it hands out.
+#include "game/CommonUtils.h"
+#include "script/ManagerClass.h"
+
+namespace rk {
+
+void RegisterCommonUtils(script::Registry& reg) {
+    reg.Class<Uri>("Uri", script::ObjectKind::Value)
+        .Constructor([](std::string_view text) { return Uri::Parse(text); }, {"uriString"})
+        .Property("OriginalString", [](const Uri& u) { return u.OriginalString; })
+        .Property("Scheme", [](const Uri& u) { return u.Scheme; })
+        .Property("UserInfo", [](const Uri& u) { return u.UserInfo; })
+        .Property("Host", [](const Uri& u) { return u.Host; })
+        .Property("Port", [](const Uri& u) { return u.Port; })
+        .Property("IsDefaultPort", [](const Uri& u) { return u.IsDefaultPort; })
+        .Property("AbsolutePath", [](const Uri& u) { return u.AbsolutePath; })
+        .Property("Query", [](const Uri& u) { return u.Query; })
+        .Property("Fragment", [](const Uri& u) { return u.Fragment; })
+        .Property("PathAndQuery", &Uri::PathAndQuery)
+        .Property("AbsoluteUri", [](const Uri& u) { return u.AbsoluteUri; })
+        .Meta("__tostring", [](const Uri& u) { return u.AbsoluteUri; });
+
+    using C = CommonUtils;
+    reg.StaticClass("CommonUtils")
+        .Static("GetTimeStamp", [] { return C::GetTimeStamp(); })
+        .Static("GetTimeStamp", [](bool isSeconds) { return C::GetTimeStamp(isSeconds); },
+                {"isSeconds"})
+        .Static("GetTickCount", &C::GetTickCount)
+        .Static("QuitGame", &C::QuitGame)
+        .Static("SetQualitySettingsLevel", &C::SetQualitySettingsLevel, {"level"})
+        .Static("SetPixelDragThreshold", &C::SetPixelDragThreshold, {"value"})
+        .Static("UpdatePixelDragThreshold", &C::UpdatePixelDragThreshold)
+        .Static("GetSystemUri", &C::GetSystemUri, {"luaUrl"})
+        .Static("ReplaceStr", &C::ReplaceStr, {"str", "targetStr", "replaceStr"})
+        .Static("GetLuaMemroy", &C::GetLuaMemroy)
+        .Static("CheckFileMD5", &C::CheckFileMD5, {"filePath", "md5", "callBack"})
+        .Static("HostGc", &C::HostGc);
+}
+
+}  // namespace rk
