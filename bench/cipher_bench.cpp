@@ -23,10 +23,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/AESManager.h"
-#include "app/KVPackageManagerEX.h"
-#include "app/PackageFormat.h"
-#include "app/Rijndael256.h"
+#include "base/AESManager.h"
+#include "assets/KVPackageManagerEX.h"
+#include "assets/PackageFormat.h"
+#include "base/Rijndael256.h"
 
 namespace {
 

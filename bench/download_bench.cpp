@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommonUtils.h"
+#include "game/CommonUtils.h"
 #include "core/AsyncTask.h"
 #include "core/CoroutineHelper.h"
 #include "core/TimerManager.h"

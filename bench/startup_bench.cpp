@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AESManager.h"
-#include "app/PackageFormat.h"
+#include "base/AESManager.h"
+#include "assets/PackageFormat.h"
 
 namespace fs = std::filesystem;
 extern char** environ;

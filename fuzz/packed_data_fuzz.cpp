@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/PackageFormat.h"
+#include "assets/PackageFormat.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "io/FileManager.h"
 #include "io/FileUtils.h"
 #include "script/Callback.h"
+#include "script/LuaEnv.h"
 
 namespace rk {
 
@@ -61,6 +62,9 @@ std::string Lower(std::string s) {
 }
 
 }  // namespace
+
+LuaManager::LuaManager() = default;
+LuaManager::~LuaManager() = default;
 
 void LuaManager::Awake() {
     ms_Instance = this;

@@ -10,13 +10,18 @@
 
 #include "engine/Component.h"
 #include "script/CurrentEnv.h"
-#include "script/LuaEnv.h"
 
 namespace rk {
+
+namespace script {
+class LuaEnv;
+}
 
 class LuaManager : public engine::Component {
 public:
     RK_COMPONENT_NOCOPY(LuaManager)
+    LuaManager();
+    ~LuaManager() override;
     static LuaManager* Instance() { return ms_Instance; }
 
     static constexpr const char* preLoadMainLua = "Unpack.GameStartMain";

@@ -1,6 +1,7 @@
 #include "app/ScriptSurface.h"
 
 #include "core/PrefsHelper.h"
+#include "script/Registry.h"
 #include "script/EngineSurface.h"
 
 namespace rk {

@@ -2,11 +2,11 @@
 // The script-visible surface of the whole framework: the engine's own classes plus every unit's
 // registrations, gathered into the global registry once. Units share ManagerClass
 // (script/ManagerClass.h); only this file knows them all.
-#include <string>
-
-#include "script/Registry.h"
-
 namespace rk {
+
+namespace script {
+class Registry;
+}
 
 // The global registry, filled on first call.
 script::Registry& ScriptRegistry();

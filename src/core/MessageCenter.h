@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/Log.h"
 #include "script/Callback.h"
 
 namespace rk {

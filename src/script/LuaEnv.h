@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/Callback.h"
+#include "script/CallbackLua.h"
 #include "script/EnvCore.h"
 #include "script/Registry.h"
 
@@ -61,7 +61,7 @@ public:
         }
         auto ref = LuaRef::FromStack(L, -1);
         lua_pop(L, 1);
-        return Callback<Sig>::FromLua(std::move(ref));
+        return LuaCallback<Sig>(std::move(ref));
     }
     // Pushes the value at a dotted global path (nil when absent); true when found.
     bool PushPath(std::string_view path) const;

@@ -1,6 +1,17 @@
 #include "script/LuaRef.h"
 
+#include <lua.hpp>
+
+#include "script/EnvCore.h"
+
 namespace rk::script {
+
+struct LuaRef::Holder {
+    std::weak_ptr<EnvCore> env;
+    int ref = LUA_NOREF;
+    int type = LUA_TNIL;
+    ~Holder();
+};
 
 void EnvCore::ReleasePending() {
     std::vector<int> refs;

@@ -2,11 +2,10 @@
 // A counted reference to a Lua value kept in the registry. Copies share one registry slot, released
 // when the last copy goes (on the main thread, or at the next maintenance step when dropped on
 // another thread). After the environment is disposed a reference is dead and pushes nil.
-#include <lua.hpp>
-
+// Light on purpose: framework headers hold references (through callbacks) without Lua's headers.
 #include <memory>
 
-#include "script/EnvCore.h"
+struct lua_State;
 
 namespace rk::script {
 
@@ -26,12 +25,7 @@ public:
     bool operator==(const LuaRef& o) const { return m_holder == o.m_holder; }
 
 private:
-    struct Holder {
-        std::weak_ptr<EnvCore> env;
-        int ref = LUA_NOREF;
-        int type = LUA_TNIL;
-        ~Holder();
-    };
+    struct Holder;  // the registry slot and its environment, in LuaRef.cpp
     std::shared_ptr<Holder> m_holder;
 };
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/Log.h"
 #include "script/Callback.h"
 #include "script/StackGuard.h"
 

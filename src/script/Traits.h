@@ -613,3 +613,7 @@ struct Result<std::tuple<Ts...>> {
 };
 
 }  // namespace rk::script
+
+// Callbacks convert like any other argument kind wherever conversions are seen, so their traits
+// come with this header (CallbackLua.h includes this one first).
+#include "script/CallbackLua.h"  // IWYU pragma: export

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/LuaManager.h"
+#include "script/LuaEnv.h"
 #include "base/MacroDefinition.h"
 #include "support/AppFixture.h"
 #include "io/FileUtils.h"

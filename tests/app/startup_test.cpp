@@ -4,6 +4,7 @@
 
 #include "app/AppLaunch.h"
 #include "app/LuaManager.h"
+#include "script/LuaEnv.h"
 #include "base/MacroDefinition.h"
 #include "core/MessageCenter.h"
 #include "support/AppFixture.h"

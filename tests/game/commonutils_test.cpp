@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/LuaManager.h"
+#include "script/LuaEnv.h"
 #include "engine/Engine.h"
 #include "support/TestSupport.h"
 
