@@ -7,6 +7,7 @@
 #include "base/MacroDefinition.h"
 #include "base/PathManager.h"
 #include "app/ScriptSurface.h"
+#include "engine/AsciiCase.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -56,10 +57,6 @@ bool SafeModulePath(const std::string& path) {
     return true;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 }  // namespace
 
@@ -195,7 +192,7 @@ std::optional<std::string> LuaManager::LoadPatch(const std::string& key, const s
     // The text digest of an empty input is empty, so the empty file's digest is spelled out.
     std::string actual =
         source.empty() ? "d41d8cd98f00b204e9800998ecf8427e" : FileUtils::GetStringMD5(source);
-    if (actual != Lower(md5)) {
+    if (actual != engine::AsciiLower(md5)) {
         Log::Error("xxx patch md5 mismatch, not loaded: " + path + " actual=" + actual);
         return std::nullopt;
     }

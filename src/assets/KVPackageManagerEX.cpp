@@ -5,6 +5,7 @@
 #include "assets/PackageFormat.h"
 #include "base/PathManager.h"
 #include "base/PathUtil.h"
+#include "engine/AsciiCase.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Settings.h"
@@ -70,7 +71,7 @@ bool KVPackageManagerEX::LoadLua(const std::vector<uint8_t>* packageData) {
 const std::vector<uint8_t>* KVPackageManagerEX::GetLuaDataByName(const std::string& name) const {
     std::string key = name;
     for (char& c : key) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = engine::AsciiLower(c);
         if (c == '/') c = '.';
     }
     auto it = luaData.find(key);

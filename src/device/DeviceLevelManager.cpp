@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "engine/AsciiCase.h"
+
 namespace rk {
 
 namespace {
@@ -19,10 +21,8 @@ bool WholeInt(std::string_view s, int& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+std::string Lower(std::string_view s) {
+    return engine::AsciiLower(s);
 }
 
 }  // namespace

@@ -188,6 +188,28 @@ void DownloadMultipleTasks::Clear() {
 
 // ---- manager --------------------------------------------------------------------------------
 
+namespace {
+
+// The container of a scheduling mode; a mode outside the three names none and nothing happens.
+template <class State, class F>
+void WithContainer(State& s, DownLoadState mode, F&& fn) {
+    switch (static_cast<int32_t>(mode)) {
+        case 0:
+            fn(*s.m_downloadSingle);
+            break;
+        case 1:
+            fn(*s.m_downloadqueue);
+            break;
+        case 2:
+            fn(*s.m_downloadMultipleTask);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 DownloadManager::State& DownloadManager::Get() {
     static State state;
     return state;
@@ -198,19 +220,8 @@ bool DownloadManager::AddDownloadQueue(const DataPtr& downloadData) {
         return false;
     State& s = Get();
     if (!s.m_downloadSingle || !s.m_downloadqueue || !s.m_downloadMultipleTask) return false;
-    switch (static_cast<int32_t>(downloadData->downLoadState)) {
-        case 0:
-            s.m_downloadSingle->AddDownloadInfo(downloadData);
-            break;
-        case 1:
-            s.m_downloadqueue->AddDownloadInfo(downloadData);
-            break;
-        case 2:
-            s.m_downloadMultipleTask->AddDownloadInfo(downloadData);
-            break;
-        default:
-            break;
-    }
+    WithContainer(s, downloadData->downLoadState,
+                  [&](auto& container) { container.AddDownloadInfo(downloadData); });
     return true;
 }
 
@@ -221,19 +232,8 @@ bool DownloadManager::StopDownLoadTask(const DataPtr& downloadData) {
         rk::engine::Log::Error("downloadData is null !!!!");
         return false;
     }
-    switch (static_cast<int32_t>(downloadData->downLoadState)) {
-        case 0:
-            s.m_downloadSingle->StopDownLoadTask(downloadData);
-            break;
-        case 1:
-            s.m_downloadqueue->StopDownLoadTask(downloadData);
-            break;
-        case 2:
-            s.m_downloadMultipleTask->StopDownLoadTask(downloadData);
-            break;
-        default:
-            break;
-    }
+    WithContainer(s, downloadData->downLoadState,
+                  [&](auto& container) { container.StopDownLoadTask(downloadData); });
     return true;
 }
 

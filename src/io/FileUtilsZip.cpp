@@ -10,6 +10,7 @@
 
 #include "base/PathUtil.h"
 #include "core/CoroutineHelper.h"
+#include "engine/AsciiCase.h"
 #include "engine/Log.h"
 #include "io/FileManager.h"
 #include "io/FileUtils.h"
@@ -22,9 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+std::string Lower(std::string_view s) {
+    return engine::AsciiLower(s);
 }
 
 bool BadPaths(const std::string& a, const std::string& b) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "engine/AsciiCase.h"
 #include "engine/Log.h"
 #include "engine/web/CurlClient.h"
 #include "engine/web/WebRequest.h"
@@ -55,10 +56,7 @@ void LogAt(Loglevels level, const std::string& text) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return engine::EqualsNoCase(a, b);
 }
 
 void PumpClient() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/AsciiCase.h"
+
 namespace rk {
 
 namespace {
@@ -119,8 +121,7 @@ bool StartsWith(std::span<const uint8_t> s, std::initializer_list<uint8_t> mark)
 }  // namespace
 
 std::optional<TextEncoding> TextEncodingByName(std::string_view name) {
-    std::string n;
-    for (char c : name) n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string n = engine::AsciiLower(name);
     static const std::pair<const char*, TextEncoding> kNames[] = {
         {"utf-8", TextEncoding::Utf8},        {"utf8", TextEncoding::Utf8},
         {"utf-8-bom", TextEncoding::Utf8Bom}, {"utf-16", TextEncoding::Utf16LE},

@@ -18,6 +18,7 @@
 
 #include "base/SystemClock.h"
 #include "core/ThreadPool.h"
+#include "engine/UniqueFd.h"
 #include "io/TextCodec.h"
 
 namespace rk {
@@ -184,11 +185,11 @@ struct ZipUtil::Reader::Entry {
 ZipUtil::Reader::Reader(const std::string& path, const std::string& password,
                         const std::function<void()>& fileOpened)
     : m_path(path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) ThrowErrno("cannot open archive", path);
+    engine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) ThrowErrno("cannot open archive", path);
     struct stat st {};
-    bool empty = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-    ::close(fd);
+    bool empty = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+    fd.Reset();
     if (fileOpened) fileOpened();
     // libzip takes an empty file for an empty archive; a zero-length download is no archive.
     if (empty) throw ZipError("cannot open archive '" + path + "': " + LibzipError(ZIP_ER_NOZIP));
@@ -303,15 +304,13 @@ void ZipUtil::Reader::ExtractFile(int64_t index, const std::string& target,
     fs::path parent = fs::path(target).parent_path();
     if (!parent.empty()) MakeFolder(parent.string());
     if (::unlink(target.c_str()) != 0 && errno != ENOENT) ThrowErrno("cannot replace", target);
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowErrno("cannot create", target);
+    engine::UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd) ThrowErrno("cannot create", target);
     try {
-        Copy(entry, buffer, [&](const char* p, size_t n) { WriteAll(fd, p, n, target); });
-        int rc = ::close(fd);
-        fd = -1;
-        if (rc != 0) ThrowErrno("cannot write", target);
+        Copy(entry, buffer, [&](const char* p, size_t n) { WriteAll(fd.get(), p, n, target); });
+        if (fd.Close() != 0) ThrowErrno("cannot write", target);
     } catch (...) {
-        if (fd >= 0) ::close(fd);
+        fd.Reset();
         ::unlink(target.c_str());
         throw;
     }

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/AsciiCase.h"
+
 namespace rk::engine {
 
 enum class WebRequestResult : int {
@@ -27,13 +29,7 @@ using WebHeaders = std::vector<std::pair<std::string, std::string>>;
 
 namespace web {
 
-// Whether `s` begins with `prefix` (given in lower case), ignoring the case of ASCII letters.
-inline bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
-}
+using engine::StartsWithNoCase;
 
 struct RequestInfo {
     std::string method;  // "GET" or "HEAD"

@@ -5,16 +5,14 @@
 #include <condition_variable>
 #include <stdexcept>
 
+#include "engine/AsciiCase.h"
 #include "engine/render/Png.h"
 
 namespace rk::engine {
 
 namespace {
 bool SameHeaderName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return EqualsNoCase(a, b);
 }
 // Never reserve more than this on a size hint alone: a hint may be wrong or hostile.
 constexpr uint64_t kMaxReserve = 256ull << 20;

@@ -12,6 +12,7 @@
 
 #include "engine/PackageArchive.h"
 #include "engine/Paths.h"
+#include "engine/UniqueFd.h"
 #include "engine/web/Transport.h"
 
 namespace rk::engine::web {
@@ -118,16 +119,13 @@ private:
     }
 
     static void FromFile(const std::string& path, bool head, ResponseSink& sink) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        const int fd = file.get();
+        if (!file) {
             if (errno == ENOENT || errno == ENOTDIR) return NotFound(sink, path);
             return sink.Finish(WebRequestResult::ConnectionError,
                                "cannot open " + path + ": " + std::strerror(errno));
         }
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{fd};
         struct stat st {};
         if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
             return sink.Finish(WebRequestResult::ConnectionError,

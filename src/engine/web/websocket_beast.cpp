@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/AsciiCase.h"
 #include "engine/Log.h"
 #include "engine/web/WebSocket.h"
 
@@ -39,12 +40,7 @@ constexpr uint16_t kAbnormalClose = 1006;
 constexpr size_t kMaxCloseReason = 123;
 
 bool IEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return EqualsNoCase(a, b);
 }
 
 // Bytes that would let a URI change the request it is put into (spaces, line breaks, controls).
