@@ -104,43 +104,44 @@ void Engine::RunHooks(FramePhase phase) {
 
 void Engine::Frame() {
     m_inFrame = true;
-    // 1
+    // The clock advances, then work handed over from other threads arrives: SDK answers, HTTP
+    // chunks and completions.
     m_clock.Advance();
     m_routines.SetNow(m_clock.FrameCount(), m_clock.Time());
     m_debugDraw.Age(m_clock.UnscaledTime());
     RunHooks(FramePhase::FrameStart);
     Sdk::Pump();
     WebRequest::PumpAll();
-    // 2
+    // Queued input, then pointer and drag events through the event system.
     m_input.ApplyQueued();
     RunHooks(FramePhase::PointerDispatch);
-    // 3
+    // Fixed steps while the accumulator holds one: fixed-step calls, then contacts.
     while (m_clock.TakeFixedStep()) {
         m_clock.SetInFixedStep(true);
         RunFrameCalls<&Component::FixedUpdate>("FixedUpdate");
         RunHooks(FramePhase::Physics);
         m_clock.SetInFixedStep(false);
     }
-    // 4
+    // Start calls for components not yet started, then the per-frame calls.
     RunStarts();
     RunFrameCalls<&Component::Update>("Update");
-    // 5
+    // Routines whose wait is over (next frame, elapsed time, a finished operation).
     m_routines.ResumeWaiting();
-    // 6
     RunFrameCalls<&Component::LateUpdate>("LateUpdate");
-    // 7
+    // UI: layout, then the meshes of dirty graphics.
     RunHooks(FramePhase::UiRebuild);
-    // 8
+    // Drawing, only when a frame was asked for.
     if (m_renderRequested || m_renderEveryFrame) {
         m_renderRequested = false;
         RunHooks(FramePhase::Render);
     }
-    // 9: components draw first, then the hooks (which may read or add to what they drew)
+    // The immediate-mode GUI pass: components draw first, then the hooks (which may read or add
+    // to what they drew).
     m_gui.BeginPass();
     RunFrameCalls<&Component::OnGUI>("OnGUI");
     RunHooks(FramePhase::ImmediateGui);
     m_gui.EndPass();
-    // 10
+    // End of frame: routines waiting for it, then the deferred destructions.
     m_routines.ResumeEndOfFrame();
     FlushDestroyed();
     CompactLive();
