@@ -23,9 +23,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/AESManager.h"
 #include "assets/KVPackageManagerEX.h"
 #include "assets/PackageFormat.h"
+#include "base/AESManager.h"
 #include "base/Rijndael256.h"
 
 namespace {

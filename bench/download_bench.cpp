@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "game/CommonUtils.h"
 #include "core/AsyncTask.h"
 #include "core/CoroutineHelper.h"
 #include "core/TimerManager.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
+#include "game/CommonUtils.h"
 #include "io/DownloadManager.h"
 #include "io/FileUtils.h"
 #include "support/NginxServer.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/AESManager.h"
 #include "assets/PackageFormat.h"
+#include "base/AESManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppLaunch.h"
+#include "app/ScriptSurface.h"
 #include "assets/KVPackageManagerEX.h"
 #include "base/MacroDefinition.h"
 #include "base/PathManager.h"
-#include "app/ScriptSurface.h"
 #include "engine/AsciiCase.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -56,7 +56,6 @@ bool SafeModulePath(const std::string& path) {
     }
     return true;
 }
-
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "app/ScriptSurface.h"
 
 #include "core/PrefsHelper.h"
-#include "script/Registry.h"
 #include "script/EngineSurface.h"
+#include "script/Registry.h"
 
 namespace rk {
 

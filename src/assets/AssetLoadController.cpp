@@ -1,12 +1,12 @@
 #include "assets/AssetLoadController.h"
 
 #include "assets/KVPackageManagerEX.h"
-#include "script/CurrentEnv.h"
-#include "script/LuaEnv.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/web/WebRequest.h"
+#include "script/CurrentEnv.h"
+#include "script/LuaEnv.h"
 
 namespace rk {
 

@@ -1,8 +1,8 @@
 #include "assets/KVPackageManagerEX.h"
 
+#include "assets/PackageFormat.h"
 #include "base/AESManager.h"
 #include "base/KeyTexts.h"
-#include "assets/PackageFormat.h"
 #include "base/PathManager.h"
 #include "base/PathUtil.h"
 #include "engine/AsciiCase.h"

@@ -1,7 +1,7 @@
 // Script surface of the asset loader.
-#include "script/ManagerClass.h"
 #include "assets/AssetLoadController.h"
 #include "script/LuaRef.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 

@@ -1,6 +1,6 @@
 // Script surface of the sound manager.
-#include "script/ManagerClass.h"
 #include "audio/SoundManager.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "base/Rijndael256.h"
 #include "base/Md5.h"
+#include "base/Rijndael256.h"
 
 namespace rk {
 

@@ -2,9 +2,9 @@
 
 #include <thread>
 
+#include "core/ThreadNotification.h"
 #include "script/CurrentEnv.h"
 #include "script/LuaEnv.h"
-#include "core/ThreadNotification.h"
 
 namespace rk {
 

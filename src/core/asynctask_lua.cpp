@@ -2,10 +2,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "script/ManagerClass.h"
 #include "core/AsyncTask.h"
 #include "core/AsyncTaskDelegator.h"
 #include "engine/ComponentRegistry.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 

@@ -1,6 +1,6 @@
 // Script surface of the stepped-routine host.
-#include "script/ManagerClass.h"
 #include "core/CoroutineHelper.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 

@@ -1,7 +1,7 @@
 // Script surface of LuaHelper, in the order the helpers are listed; the run-time type value.
 #include "core/LuaHelper.h"
-#include "script/ManagerClass.h"
 #include "script/LuaRef.h"
+#include "script/ManagerClass.h"
 #include "script/OrNull.h"
 
 namespace rk {

@@ -1,6 +1,6 @@
 // Script surface of the main-thread notification queue.
-#include "script/ManagerClass.h"
 #include "core/ThreadNotification.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 

@@ -1,6 +1,6 @@
 // Script surface of the timer scheduler.
-#include "script/ManagerClass.h"
 #include "core/TimerManager.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 

@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "script/CurrentEnv.h"
-#include "script/LuaEnv.h"
 #include "device/DeviceLevelManager.h"
 #include "engine/DeviceInfo.h"
 #include "engine/Engine.h"
+#include "script/CurrentEnv.h"
 #include "script/LuaEnv.h"
 #include "sdk/NativeCenter.h"
 

@@ -1,8 +1,8 @@
 // Script surface of device grading, the screen adapter and the device reports.
-#include "script/ManagerClass.h"
 #include "device/DebugHelper.h"
 #include "device/DeviceLevelManager.h"
 #include "device/ScreenAdapter.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 

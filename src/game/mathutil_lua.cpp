@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "script/ManagerClass.h"
 #include "game/MathUtil.h"
 #include "script/LuaRef.h"
+#include "script/ManagerClass.h"
 #include "script/StackGuard.h"
 
 namespace rk {

@@ -12,10 +12,10 @@
 #include <stdexcept>
 
 #include "base/SystemClock.h"
-#include "io/Md5Check.h"
 #include "core/CoroutineHelper.h"
 #include "core/TimerManager.h"
 #include "engine/Log.h"
+#include "io/Md5Check.h"
 
 namespace User::Http::Download {
 

@@ -1,8 +1,8 @@
 // Script surface of downloads and their scheduling: the request record, the two enumerations,
 // the download itself, the task report record and the manager.
-#include "script/ManagerClass.h"
 #include "io/Download.h"
 #include "io/DownloadManager.h"
+#include "script/ManagerClass.h"
 
 namespace User::Http::Download {
 // The manager's report list: pushed as a view of the one list the manager refills, so a list a

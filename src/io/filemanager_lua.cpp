@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "script/ManagerClass.h"
 #include "io/FileCatchData.h"
 #include "io/FileManager.h"
 #include "io/io_glue.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 

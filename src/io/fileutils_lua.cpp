@@ -5,13 +5,13 @@
 #include <string>
 #include <tuple>
 
-#include "script/ManagerClass.h"
 #include "engine/assets/TextAsset.h"
 #include "io/FileStream.h"
 #include "io/FileUtils.h"
 #include "io/ZipUtil.h"
 #include "io/io_glue.h"
 #include "script/Callback.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 

@@ -1,6 +1,6 @@
 // Script surface of the general HTTP client: the switches, the request and its response.
-#include "script/ManagerClass.h"
 #include "io/HttpHelper.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 

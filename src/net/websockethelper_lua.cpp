@@ -3,8 +3,8 @@
 #include <span>
 #include <string>
 
-#include "script/ManagerClass.h"
 #include "net/WebSocketHelper.h"
+#include "script/ManagerClass.h"
 
 namespace rk {
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/LuaManager.h"
-#include "script/LuaEnv.h"
 #include "base/MacroDefinition.h"
-#include "support/AppFixture.h"
 #include "io/FileUtils.h"
+#include "script/LuaEnv.h"
+#include "support/AppFixture.h"
 
 namespace rk::test {
 

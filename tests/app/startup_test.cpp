@@ -4,17 +4,17 @@
 
 #include "app/AppLaunch.h"
 #include "app/LuaManager.h"
-#include "script/LuaEnv.h"
+#include "assets/AssetLoadController.h"
 #include "base/MacroDefinition.h"
 #include "core/MessageCenter.h"
-#include "support/AppFixture.h"
-#include "assets/AssetLoadController.h"
 #include "device/DeviceLevelManager.h"
 #include "device/ScreenAdapter.h"
 #include "engine/Input.h"
 #include "io/DownloadManager.h"
 #include "io/HttpHelper.h"
+#include "script/LuaEnv.h"
 #include "sdk/SDKManager.h"
+#include "support/AppFixture.h"
 
 namespace rk::test {
 

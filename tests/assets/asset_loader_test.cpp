@@ -2,11 +2,11 @@
 // line of a missing bundle, and unloading unused assets. Frames run on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "assets/KVPackageManagerEX.h"
-#include "support/AppFixture.h"
 #include "assets/AssetLoadController.h"
+#include "assets/KVPackageManagerEX.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/render/Texture.h"
+#include "support/AppFixture.h"
 #include "support/AssetFixture.h"
 
 namespace rk::test {

@@ -1,9 +1,9 @@
 // Script packages and packed data files as the package manager reads and unpacks them.
 #include <gtest/gtest.h>
 
-#include "base/AESManager.h"
 #include "assets/KVPackageManagerEX.h"
 #include "assets/PackageFormat.h"
+#include "base/AESManager.h"
 #include "support/AppFixture.h"
 
 namespace rk::test {

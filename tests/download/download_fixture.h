@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "support/AppFixture.h"
 #include "core/AsyncTask.h"
 #include "core/CoroutineHelper.h"
 #include "core/TimerManager.h"
@@ -16,6 +15,8 @@
 #include "io/Download.h"
 #include "io/DownloadManager.h"
 #include "io/FileUtils.h"
+#include "support/AppFixture.h"
+#include "support/Frames.h"
 
 namespace rk::test {
 
@@ -90,12 +91,11 @@ protected:
     // Frames until done() holds; false when the cap was reached first.
     template <class Pred>
     bool RunUntil(Pred done, int maxFrames = 20000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            engine.Frame();
-            if (done()) return true;
-            engine::WebRequest::WaitForActivity(std::chrono::milliseconds(2));
-        }
-        return false;
+        // At least one frame runs, even when done() already holds.
+        engine.Frame();
+        return test::FramesUntil(
+            engine, done, [] { engine::WebRequest::WaitForActivity(std::chrono::milliseconds(2)); },
+            {.frames = maxFrames - 1, .wall = std::chrono::hours(1)});
     }
     void RunFrames(int n) {
         for (int i = 0; i < n; ++i) {

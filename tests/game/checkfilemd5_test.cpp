@@ -4,9 +4,9 @@
 
 #include <deque>
 
+#include "core/AsyncTask.h"
 #include "game/CommonUtils.h"
 #include "support/AppFixture.h"
-#include "core/AsyncTask.h"
 
 namespace rk::test {
 

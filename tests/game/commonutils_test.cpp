@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "app/LuaManager.h"
-#include "script/LuaEnv.h"
 #include "engine/Engine.h"
+#include "script/LuaEnv.h"
 #include "support/TestSupport.h"
 
 namespace rk {

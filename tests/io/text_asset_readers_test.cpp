@@ -2,11 +2,11 @@
 // resources, and encrypted text assets.
 #include <gtest/gtest.h>
 
-#include "base/AESManager.h"
 #include "assets/KVPackageManagerEX.h"
-#include "support/AppFixture.h"
+#include "base/AESManager.h"
 #include "engine/assets/AssetStore.h"
 #include "io/FileUtils.h"
+#include "support/AppFixture.h"
 #include "support/ZipFixture.h"
 
 namespace rk::test {

@@ -65,6 +65,40 @@ function H.pollFrames(ch, done, finish)
     ch:StartWaitForNextFrame(poll)
 end
 
+-- Runs steps[1], steps[2], ... one after another through CoroutineHelper, `gap` frames apart
+-- (default 1: the next frame), the first on the next frame. Each step is guarded: a failure is
+-- counted and printed, and the next step still runs. opts.onStep(i, result) sees what step i
+-- returned; after the last step opts.finish runs `finishDelay` frames later (default: at once),
+-- and without a finish the script quits with the verdict.
+function H.runSteps(steps, opts)
+    opts = opts or {}
+    local ch = CoroutineHelper.Instance
+    local gap = opts.gap or 1
+    local finish = opts.finish or function() Host.Quit(H.finish() and 0 or 1) end
+    local function later(fn, frames)
+        if frames <= 1 then ch:StartWaitForNextFrame(fn) else ch:StartWaitForFrame(fn, frames) end
+    end
+    local step = 0
+    local function runStep()
+        step = step + 1
+        local ok, result = xpcall(steps[step], debug.traceback)
+        if not ok then
+            H.failed = H.failed + 1
+            print("FAIL step " .. step .. ": " .. tostring(result))
+        elseif opts.onStep then
+            opts.onStep(step, result)
+        end
+        if step < #steps then
+            later(runStep, gap)
+        elseif opts.finishDelay then
+            later(finish, opts.finishDelay)
+        else
+            finish()
+        end
+    end
+    ch:StartWaitForNextFrame(runStep)
+end
+
 -- Prints the closing line and gives true when nothing failed.
 function H.finish()
     print(string.format("%d passed, %d failed", H.passed, H.failed))

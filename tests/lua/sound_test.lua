@@ -99,18 +99,4 @@ local steps = {
     end,
 }
 
-local step = 0
-local function runStep()
-    step = step + 1
-    local ok, err = xpcall(steps[step], debug.traceback)
-    if not ok then
-        H.failed = H.failed + 1
-        print("FAIL step " .. step .. ": " .. tostring(err))
-    end
-    if step < #steps then
-        CoroutineHelper.Instance:StartWaitForFrame(runStep, 20)
-    else
-        Host.Quit(H.finish() and 0 or 1)
-    end
-end
-CoroutineHelper.Instance:StartWaitForNextFrame(runStep)
+H.runSteps(steps, { gap = 20 })

@@ -80,26 +80,14 @@ local steps = {
 }
 
 local frozenAt
-local step = 0
-local function runStep()
-    step = step + 1
-    local ok, r = xpcall(steps[step], debug.traceback)
-    if not ok then
-        H.failed = H.failed + 1
-        print("FAIL step " .. step .. ": " .. tostring(r))
-    elseif step == 2 then
-        frozenAt = tagged
-    end
-    if step < #steps then
-        CoroutineHelper.Instance:StartWaitForNextFrame(runStep)
-    else
-        CoroutineHelper.Instance:StartWaitForFrame(function()
-            test("paused tags stay still and stopped timers stay quiet", function()
-                eq(take(), "", "nothing fires after StopAllTimmer(-1)")
-                truthy(frozenAt ~= nil and tagged == frozenAt, "the tagged timer did not run while paused")
-            end)
-            Host.Quit(H.finish() and 0 or 1)
-        end, 3)
-    end
-end
-CoroutineHelper.Instance:StartWaitForNextFrame(runStep)
+H.runSteps(steps, {
+    onStep = function(step) if step == 2 then frozenAt = tagged end end,
+    finishDelay = 3,
+    finish = function()
+        test("paused tags stay still and stopped timers stay quiet", function()
+            eq(take(), "", "nothing fires after StopAllTimmer(-1)")
+            truthy(frozenAt ~= nil and tagged == frozenAt, "the tagged timer did not run while paused")
+        end)
+        Host.Quit(H.finish() and 0 or 1)
+    end,
+})

@@ -30,6 +30,7 @@
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "net/WebSocketHelper.h"
+#include "support/Frames.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -58,13 +59,9 @@ protected:
     // Runs frames until `done` holds, waiting for network I/O between frames. The bound is a hang
     // guard only, generous for a loaded machine or a sanitizer build.
     bool RunUntil(const std::function<bool()>& done, double seconds = 30) {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            engine.Frame();
-            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return test::FramesUntil(engine, done,
+                                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+                                 {.wall = std::chrono::duration<double>(seconds)});
     }
     void Frame() { engine.Frame(); }
     bool JournalHas(const std::string& entry) const {

@@ -3,12 +3,12 @@
 #include "app/AppLaunch.h"
 #include "app/LuaManager.h"
 #include "base/MacroDefinition.h"
-#include "support/AppFixture.h"
 #include "engine/sdk/QSAccount.h"
 #include "engine/sdk/QSAdvertising.h"
 #include "engine/sdk/QSPayment.h"
 #include "engine/sdk/QSServices.h"
 #include "sdk/SdkBridges.h"
+#include "support/AppFixture.h"
 
 namespace rk::test {
 

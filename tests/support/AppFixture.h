@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/AESManager.h"
 #include "assets/KVPackageManagerEX.h"
+#include "base/AESManager.h"
 #include "base/PathManager.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"

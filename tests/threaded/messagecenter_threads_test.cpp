@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "support/Frames.h"
 
 namespace rk {
 namespace {
@@ -55,12 +56,9 @@ TEST(MessageCenterThreads, MessagesFromWorkersReachTheHandlerOnlyOnTheMainThread
             done.fetch_add(1);
         });
     // Frames race the loggers; the wall-time bound is only a hang guard.
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(done.load() == kThreads && total == kThreads * kEach) &&
-           std::chrono::steady_clock::now() < limit) {
-        engine.Frame();
-        std::this_thread::yield();
-    }
+    test::FramesUntil(
+        engine, [&] { return done.load() == kThreads && total == kThreads * kEach; },
+        [] { std::this_thread::yield(); });
     for (auto& th : threads) th.join();
     engine.Frame();
     EXPECT_EQ(total, kThreads * kEach);

@@ -13,6 +13,7 @@
 #include "core/ThreadNotification.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
+#include "support/Frames.h"
 #include "support/TestSupport.h"
 
 namespace rk {
@@ -27,13 +28,7 @@ protected:
     // Frames until done() or the guard expires; false on expiry.
     template <class Done>
     bool FramesUntil(Done done) {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            engine.Frame();
-            std::this_thread::yield();
-        }
-        return true;
+        return test::FramesUntil(engine, done, [] { std::this_thread::yield(); });
     }
 
     test::LogCapture log;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/AESManager.h"
 #include "assets/KVPackageManagerEX.h"
 #include "assets/PackageFormat.h"
+#include "base/AESManager.h"
 #include "engine/assets/Bundle.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/render/Texture.h"

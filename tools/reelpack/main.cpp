@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "base/AESManager.h"
 #include "assets/KVPackageManagerEX.h"
 #include "assets/PackageFormat.h"
+#include "base/AESManager.h"
 #include "engine/assets/Bundle.h"
 #include "engine/assets/BundleFormat.h"
 #include "engine/assets/TextAsset.h"
