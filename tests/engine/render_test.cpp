@@ -404,6 +404,21 @@ TEST(Rasterizer, AdjacentTrianglesNeitherOverlapNorLeaveGaps) {
     EXPECT_GT(covered, 1000);
 }
 
+TEST(Rasterizer, PointSamplingShowsNoSeamAlongAQuadsDiagonal) {
+    // Texel edges fall exactly on pixel centres (3.75 pixels per texel, starting at x = 1): the
+    // two triangles of the quad must pick the same texel there, so every row reads alike.
+    auto tex = std::make_shared<Texture>(8, 1);
+    for (int x = 0; x < 8; ++x) tex->SetPixel(x, 0, Rgba(uint8_t(x * 30), 0, 0, 255));
+    Texture t(32, 32);
+    DrawState s;
+    s.texture = tex.get();
+    s.filter = FilterMode::Point;
+    s.blend = BlendMode::Replace;
+    Quad(t, {1, 1, 30, 30}, s);
+    for (int y = 2; y < 31; ++y)
+        for (int x = 1; x < 31; ++x) ASSERT_EQ(At(t, x, y), At(t, x, 1)) << x << "," << y;
+}
+
 TEST(Rasterizer, EitherWindingDrawsTheSamePixels) {
     std::vector<Vertex> v = {P(0.3f, 0.2f), P(7.7f, 1.9f), P(2.2f, 6.6f)};
     EXPECT_EQ(Coverage(8, 8, v, {0, 1, 2}), Coverage(8, 8, v, {0, 2, 1}));

@@ -25,6 +25,8 @@ constexpr double kCoordLimit = double(1 << 21);
 
 // Texel addressing in 16.16 fixed point; a sample is a pure function of its coordinates.
 constexpr int kFracBits = 16;
+// Texel coordinates beyond this (in 16.16) are clamped: far outside any texture either way.
+constexpr double kTexelLimit = double(1 << 30);
 
 constexpr uint32_t kMaskRB = 0x00ff00ffu;
 
@@ -304,8 +306,14 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
     const double vScale = double(tex.height);
     const double texelShift = Bilinear ? 0.5 : 0.0;
     const double fixOne = double(int64_t(1) << kFracBits);
-    const int64_t duf = std::llround(pu.dx * uScale * fixOne);
-    const int64_t dvf = std::llround(pv.dx * vScale * fixOne);
+    // Texel coordinates in 16.16 as planes over pixel columns and rows. Each pixel's value comes
+    // from its own column and row only (never stepped from where a span starts) and is rounded to
+    // the 16.16 grid, so two triangles of one quad agree on it even at an exact texel boundary,
+    // and clipping or strips cannot change it.
+    const double cu = (pu.c * uScale - texelShift) * fixOne, du = pu.dx * uScale * fixOne;
+    const double eu = pu.dy * uScale * fixOne;
+    const double cv = (pv.c * vScale - texelShift) * fixOne, dv = pv.dx * vScale * fixOne;
+    const double ev = pv.dy * vScale * fixOne;
 
     for (int j = j0; j <= j1; ++j) {
         const int64_t py = int64_t(j) * kSubOne + kSubHalf;
@@ -325,8 +333,7 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             }
         }
         if (lo > hi) continue;
-        int64_t uf = std::llround((pu.At(lo, j) * uScale - texelShift) * fixOne);
-        int64_t vf = std::llround((pv.At(lo, j) * vScale - texelShift) * fixOne);
+        const double rowU = cu + eu * j, rowV = cv + ev * j;
         uint8_t* d = target + (size_t(th - 1 - j) * size_t(tw) + size_t(lo)) * 4;
         const bool white = constMod.r + constMod.g + constMod.b + constMod.a == 4 * 256;
         auto modAt = [&](int i) -> Modulate {
@@ -346,7 +353,13 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             }
             const __m128i constM = _mm_set_epi16(0, 0, 0, 0, short(constMod.a), short(constMod.b),
                                                  short(constMod.g), short(constMod.r));
-            for (int i = lo; i <= hi; ++i, d += 4, uf += duf, vf += dvf) {
+            const __m128d row = _mm_set_pd(rowV, rowU), step = _mm_set_pd(dv, du);
+            const __m128d lim = _mm_set1_pd(kTexelLimit), nlim = _mm_set1_pd(-kTexelLimit);
+            for (int i = lo; i <= hi; ++i, d += 4) {
+                __m128d uv = _mm_add_pd(row, _mm_mul_pd(step, _mm_set1_pd(double(i))));
+                const __m128i q = _mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(uv, nlim), lim));
+                const int32_t uf = _mm_cvtsi128_si32(q);
+                const int32_t vf = _mm_cvtsi128_si32(_mm_srli_si128(q, 4));
                 __m128i c = SampleSimd<Bilinear, Repeat>(tex, uf, vf);
                 if constexpr (ConstColor) {
                     if (!white) c = ModulateSimd(c, constM);
@@ -360,7 +373,11 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             continue;
         }
 #endif
-        for (int i = lo; i <= hi; ++i, d += 4, uf += duf, vf += dvf) {
+        for (int i = lo; i <= hi; ++i, d += 4) {
+            const double u = std::clamp(rowU + du * double(i), -kTexelLimit, kTexelLimit);
+            const double v = std::clamp(rowV + dv * double(i), -kTexelLimit, kTexelLimit);
+            // Nearest, ties to even, as the vector conversion rounds.
+            const int32_t uf = int32_t(std::nearbyint(u)), vf = int32_t(std::nearbyint(v));
             uint32_t c = Sample<Bilinear, Repeat>(tex, uf, vf);
             if constexpr (ConstColor) {
                 if (!white) c = ModulateColor(c, constMod);
