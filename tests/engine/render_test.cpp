@@ -428,8 +428,10 @@ TEST(Rasterizer, BrokenTrianglesAreSkipped) {
     const float nan = std::nanf("");
     std::vector<Vertex> v = {P(0, 0), P(4, 0), P(0, 4), P(nan, 1), P(2, 2), P(4, 4)};
     // An index past the end, a NaN corner, a zero-area triangle: nothing drawn, no crash.
-    const auto count = Coverage(4, 4, v, {0, 1, 9, 0, 1, 3, 0, 4, 5});
-    for (int c : count) EXPECT_EQ(c, 0);
+    Texture t(4, 4);
+    const uint32_t idx[9] = {0, 1, 9, 0, 1, 3, 0, 4, 5};
+    RasterizeTriangles(t, v, idx, DrawState{});
+    for (uint8_t b : t.Pixels()) ASSERT_EQ(b, 0);
 }
 
 TEST(Rasterizer, ScissorKeepsDrawingInsideItsRectangle) {

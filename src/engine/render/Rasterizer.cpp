@@ -25,8 +25,21 @@ constexpr double kCoordLimit = double(1 << 21);
 
 // Texel addressing in 16.16 fixed point; a sample is a pure function of its coordinates.
 constexpr int kFracBits = 16;
-// Texel coordinates beyond this (in 16.16) are clamped: far outside any texture either way.
-constexpr double kTexelLimit = double(1 << 30);
+// Along a row, texel coordinates are stepped exactly in integers with kFineBits more bits than
+// 16.16: a pixel's value is its row's start plus its column times the step, whatever the span.
+// The limits keep start + step * column inside 64 bits for targets up to 16384 pixels wide.
+constexpr int kFineBits = 21;
+constexpr double kFineLimit = double(int64_t(1) << 38);      // 16.16 units
+constexpr double kFineStepLimit = double(int64_t(1) << 26);  // 16.16 units per pixel
+constexpr int64_t kTexelLimit = int64_t(1) << 30;            // 16.16 values handed to sampling
+
+inline int64_t ToFine(double v, double limit) {
+    return std::llround(std::clamp(v, -limit, limit) * double(int64_t(1) << kFineBits));
+}
+inline int32_t ToFixed(int64_t fine) {
+    const int64_t f = (fine + (int64_t(1) << (kFineBits - 1))) >> kFineBits;
+    return int32_t(std::clamp(f, -kTexelLimit, kTexelLimit));
+}
 
 constexpr uint32_t kMaskRB = 0x00ff00ffu;
 
@@ -310,10 +323,10 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
     // from its own column and row only (never stepped from where a span starts) and is rounded to
     // the 16.16 grid, so two triangles of one quad agree on it even at an exact texel boundary,
     // and clipping or strips cannot change it.
-    const double cu = (pu.c * uScale - texelShift) * fixOne, du = pu.dx * uScale * fixOne;
-    const double eu = pu.dy * uScale * fixOne;
-    const double cv = (pv.c * vScale - texelShift) * fixOne, dv = pv.dx * vScale * fixOne;
-    const double ev = pv.dy * vScale * fixOne;
+    const double cu = (pu.c * uScale - texelShift) * fixOne, eu = pu.dy * uScale * fixOne;
+    const double cv = (pv.c * vScale - texelShift) * fixOne, ev = pv.dy * vScale * fixOne;
+    const int64_t du = ToFine(pu.dx * uScale * fixOne, kFineStepLimit);
+    const int64_t dv = ToFine(pv.dx * vScale * fixOne, kFineStepLimit);
 
     for (int j = j0; j <= j1; ++j) {
         const int64_t py = int64_t(j) * kSubOne + kSubHalf;
@@ -333,7 +346,7 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             }
         }
         if (lo > hi) continue;
-        const double rowU = cu + eu * j, rowV = cv + ev * j;
+        const int64_t rowU = ToFine(cu + eu * j, kFineLimit), rowV = ToFine(cv + ev * j, kFineLimit);
         uint8_t* d = target + (size_t(th - 1 - j) * size_t(tw) + size_t(lo)) * 4;
         const bool white = constMod.r + constMod.g + constMod.b + constMod.a == 4 * 256;
         auto modAt = [&](int i) -> Modulate {
@@ -353,13 +366,9 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             }
             const __m128i constM = _mm_set_epi16(0, 0, 0, 0, short(constMod.a), short(constMod.b),
                                                  short(constMod.g), short(constMod.r));
-            const __m128d row = _mm_set_pd(rowV, rowU), step = _mm_set_pd(dv, du);
-            const __m128d lim = _mm_set1_pd(kTexelLimit), nlim = _mm_set1_pd(-kTexelLimit);
-            for (int i = lo; i <= hi; ++i, d += 4) {
-                __m128d uv = _mm_add_pd(row, _mm_mul_pd(step, _mm_set1_pd(double(i))));
-                const __m128i q = _mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(uv, nlim), lim));
-                const int32_t uf = _mm_cvtsi128_si32(q);
-                const int32_t vf = _mm_cvtsi128_si32(_mm_srli_si128(q, 4));
+            int64_t u = rowU + du * lo, v = rowV + dv * lo;
+            for (int i = lo; i <= hi; ++i, d += 4, u += du, v += dv) {
+                const int32_t uf = ToFixed(u), vf = ToFixed(v);
                 __m128i c = SampleSimd<Bilinear, Repeat>(tex, uf, vf);
                 if constexpr (ConstColor) {
                     if (!white) c = ModulateSimd(c, constM);
@@ -373,11 +382,9 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             continue;
         }
 #endif
-        for (int i = lo; i <= hi; ++i, d += 4) {
-            const double u = std::clamp(rowU + du * double(i), -kTexelLimit, kTexelLimit);
-            const double v = std::clamp(rowV + dv * double(i), -kTexelLimit, kTexelLimit);
-            // Nearest, ties to even, as the vector conversion rounds.
-            const int32_t uf = int32_t(std::nearbyint(u)), vf = int32_t(std::nearbyint(v));
+        int64_t u = rowU + du * lo, v = rowV + dv * lo;
+        for (int i = lo; i <= hi; ++i, d += 4, u += du, v += dv) {
+            const int32_t uf = ToFixed(u), vf = ToFixed(v);
             uint32_t c = Sample<Bilinear, Repeat>(tex, uf, vf);
             if constexpr (ConstColor) {
                 if (!white) c = ModulateColor(c, constMod);
