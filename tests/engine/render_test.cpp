@@ -495,6 +495,18 @@ TEST(Rasterizer, VectorAndPortablePathsGiveTheSamePixels) {
                     v.push_back({{x, y + 9.1f}, c0, {-0.3f, 1.7f}});
                     idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
                 }
+                // Axis-aligned at one texel per pixel, at quarter-pixel offsets: the sprite case.
+                for (int q = 0; q < 6; ++q) {
+                    const float x = float(next() % 120) / 4.0f, y = float(next() % 80) / 4.0f;
+                    const float w = q % 2 ? 7.0f : 5.0f;  // the whole texture, or most of it
+                    const uint32_t b = uint32_t(v.size());
+                    const Color c(1, 1, 1, q % 3 ? 1.0f : 0.5f);
+                    v.push_back({{x, y}, c, {0, 0}});
+                    v.push_back({{x + w, y}, c, {w / 7.0f, 0}});
+                    v.push_back({{x + w, y + 5}, c, {w / 7.0f, 1}});
+                    v.push_back({{x, y + 5}, c, {0, 1}});
+                    idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+                }
                 RasterizeTriangles(fast, v, idx, s);
                 SetPortableRasterizerForTests(true);
                 RasterizeTriangles(portable, v, idx, s);

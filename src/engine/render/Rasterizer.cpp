@@ -213,6 +213,25 @@ template <bool Bilinear, bool Repeat>
     }
 }
 
+// Bilinear along a row whose texel rows and vertical weights are fixed (axis-aligned spans, the
+// usual UI case): the same arithmetic as SampleSimd with the row part done once.
+template <bool Repeat>
+[[gnu::always_inline]] inline __m128i SampleRowSimd(const TexView& t, const uint8_t* r0,
+                                                    const uint8_t* r1, __m128i wy, int32_t uf) {
+    const int ix = int(uf >> kFracBits);
+    const uint32_t fx = uint32_t(uf >> (kFracBits - 8)) & 255u;
+    const size_t x0 = size_t(Wrap(ix, t.width, Repeat)) * 4;
+    const size_t x1 = size_t(Wrap(ix + 1, t.width, Repeat)) * 4;
+    const __m128i wx = Weights(256 - fx, fx);
+    __m128i a = _mm_mullo_epi16(WidenPair(Load(r0 + x0), Load(r0 + x1)), wx);
+    __m128i b = _mm_mullo_epi16(WidenPair(Load(r1 + x0), Load(r1 + x1)), wx);
+    a = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), 8);
+    b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
+    __m128i v = _mm_mullo_epi16(_mm_unpacklo_epi64(a, b), wy);
+    v = _mm_add_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), _mm_set1_epi16(128));
+    return _mm_srli_epi16(v, 8);
+}
+
 inline __m128i ModulateSimd(__m128i c, __m128i m) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, m), _mm_set1_epi16(128)), 8);
 }
@@ -367,6 +386,49 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             const __m128i constM = _mm_set_epi16(0, 0, 0, 0, short(constMod.a), short(constMod.b),
                                                  short(constMod.g), short(constMod.r));
             int64_t u = rowU + du * lo, v = rowV + dv * lo;
+            if constexpr (Bilinear && ConstColor) {
+                if (dv == 0) {
+                    const int32_t vf = ToFixed(v);
+                    const int iy = int(vf >> kFracBits);
+                    const uint32_t fy = uint32_t(vf >> (kFracBits - 8)) & 255u;
+                    const uint8_t* r0 = Row(tex, Wrap(iy, tex.height, Repeat));
+                    const uint8_t* r1 = Row(tex, Wrap(iy + 1, tex.height, Repeat));
+                    const __m128i wy = Weights(256 - fy, fy);
+                    // One texel per pixel (a sprite at its own size): the horizontal weights are
+                    // fixed too and, away from the texture's edges, no coordinate needs wrapping.
+                    const int32_t uf0 = ToFixed(u);
+                    const int ix0 = int(uf0 >> kFracBits);
+                    if (du == (int64_t(1) << (kFracBits + kFineBits)) && ix0 >= 0 &&
+                        ix0 + (hi - lo) + 1 < tex.width) {
+                        const uint32_t fx = uint32_t(uf0 >> (kFracBits - 8)) & 255u;
+                        const __m128i wx = Weights(256 - fx, fx);
+                        const uint8_t* p0 = r0 + size_t(ix0) * 4;
+                        const uint8_t* p1 = r1 + size_t(ix0) * 4;
+                        for (int i = lo; i <= hi; ++i, d += 4, p0 += 4, p1 += 4) {
+                            __m128i a = _mm_mullo_epi16(
+                                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                                  _mm_setzero_si128()), wx);
+                            __m128i b = _mm_mullo_epi16(
+                                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
+                                                  _mm_setzero_si128()), wx);
+                            a = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), 8);
+                            b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
+                            __m128i c = _mm_mullo_epi16(_mm_unpacklo_epi64(a, b), wy);
+                            c = _mm_srli_epi16(
+                                _mm_add_epi16(_mm_add_epi16(c, _mm_srli_si128(c, 8)), _mm_set1_epi16(128)), 8);
+                            if (!white) c = ModulateSimd(c, constM);
+                            BlendStoreSimd<B>(c, d);
+                        }
+                        continue;
+                    }
+                    for (int i = lo; i <= hi; ++i, d += 4, u += du) {
+                        __m128i c = SampleRowSimd<Repeat>(tex, r0, r1, wy, ToFixed(u));
+                        if (!white) c = ModulateSimd(c, constM);
+                        BlendStoreSimd<B>(c, d);
+                    }
+                    continue;
+                }
+            }
             for (int i = lo; i <= hi; ++i, d += 4, u += du, v += dv) {
                 const int32_t uf = ToFixed(u), vf = ToFixed(v);
                 __m128i c = SampleSimd<Bilinear, Repeat>(tex, uf, vf);
