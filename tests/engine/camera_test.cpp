@@ -61,7 +61,7 @@ TEST_F(CameraTest, OrthographicConversionsRoundTrip) {
 
 TEST_F(CameraTest, PerspectiveConversionsFollowTheFieldOfView) {
     Camera* c = MakeCamera("Persp");
-    c->fieldOfView = 90;  // half height = distance
+    c->fieldOfView = 90;                                       // half height = distance
     c->transform()->SetRotation(Quaternion::Euler(0, 90, 0));  // looking along +X
     // 4 units ahead, 4 up: the top edge, centred.
     ExpectNear(c->WorldToViewportPoint({4, 4, 0}), {0.5f, 1.0f, 4});

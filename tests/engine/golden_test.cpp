@@ -16,7 +16,8 @@ Vertex V(float x, float y, Color c = Color::White(), Vector2 uv = {}) {
     return {{x, y}, c, uv};
 }
 
-void Quad(Texture& t, Rect r, const DrawState& s, Color c = Color::White(), Rect uv = {0, 0, 1, 1}) {
+void Quad(Texture& t, Rect r, const DrawState& s, Color c = Color::White(),
+          Rect uv = {0, 0, 1, 1}) {
     const Vertex v[4] = {V(r.xMin(), r.yMin(), c, {uv.xMin(), uv.yMin()}),
                          V(r.xMax(), r.yMin(), c, {uv.xMax(), uv.yMin()}),
                          V(r.xMax(), r.yMax(), c, {uv.xMax(), uv.yMax()}),
@@ -59,14 +60,17 @@ TEST(Golden, FillRule) {
         }
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
-            const uint32_t a = base + uint32_t(j * (n + 1) + i), b = a + 1, c = a + n + 1, d = c + 1;
-            if ((i + j) % 2) idx.insert(idx.end(), {a, b, d, a, d, c});
-            else idx.insert(idx.end(), {a, b, c, c, b, d});
+            const uint32_t a = base + uint32_t(j * (n + 1) + i), b = a + 1, c = a + n + 1,
+                           d = c + 1;
+            if ((i + j) % 2)
+                idx.insert(idx.end(), {a, b, d, a, d, c});
+            else
+                idx.insert(idx.end(), {a, b, c, c, b, d});
         }
     // Two quads sharing an edge at a fractional x, and a strip of slivers.
-    const Vertex q[8] = {V(3.4f, 3.3f, quarter), V(9.7f, 3.3f, quarter), V(9.7f, 19.8f, quarter),
+    const Vertex q[8] = {V(3.4f, 3.3f, quarter),  V(9.7f, 3.3f, quarter),  V(9.7f, 19.8f, quarter),
                          V(3.4f, 19.8f, quarter), V(15.1f, 3.3f, quarter), V(15.1f, 19.8f, quarter),
-                         V(9.7f, 3.3f, quarter), V(9.7f, 19.8f, quarter)};
+                         V(9.7f, 3.3f, quarter),  V(9.7f, 19.8f, quarter)};
     const uint32_t qi[12] = {0, 1, 2, 0, 2, 3, 6, 4, 5, 6, 5, 7};
     RasterizeTriangles(t, v, idx, s);
     RasterizeTriangles(t, q, qi, s);
@@ -75,13 +79,14 @@ TEST(Golden, FillRule) {
     for (int k = 0; k < 12; ++k) {
         const float x0 = 27.0f + k * 0.45f, x1 = x0 + 0.45f;
         const uint32_t b = uint32_t(sl.size());
-        sl.insert(sl.end(), {V(x0, 27.2f, quarter), V(x1, 27.2f, quarter), V(x1 + 1.3f, 46.1f, quarter),
-                             V(x0 + 1.3f, 46.1f, quarter)});
+        sl.insert(sl.end(), {V(x0, 27.2f, quarter), V(x1, 27.2f, quarter),
+                             V(x1 + 1.3f, 46.1f, quarter), V(x0 + 1.3f, 46.1f, quarter)});
         si.insert(si.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
     }
     RasterizeTriangles(t, sl, si, s);
     for (size_t p = 0; p < t.Pixels().size(); p += 4)
-        ASSERT_TRUE(t.Pixels()[p] == 0 || t.Pixels()[p] == 64) << "pixel " << p / 4 << " covered twice";
+        ASSERT_TRUE(t.Pixels()[p] == 0 || t.Pixels()[p] == 64)
+            << "pixel " << p / 4 << " covered twice";
     EXPECT_TRUE(test::MatchesGolden(t, "fill_rule"));
 }
 
@@ -114,7 +119,8 @@ TEST(Golden, Sampling) {
     Texture tex(4, 4);
     const uint32_t colours[4] = {0xff2020ffu, 0x20c020ffu, 0x2040ffffu, 0xf0f0f0ffu};
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) tex.SetPixel(x, y, colours[(x + 2 * y) % 4] - (x == 0 && y == 0 ? 0 : 0));
+        for (int x = 0; x < 4; ++x)
+            tex.SetPixel(x, y, colours[(x + 2 * y) % 4] - (x == 0 && y == 0 ? 0 : 0));
     tex.SetPixel(0, 0, 0x000000ffu);  // the top-left texel marks the orientation
     Texture t(64, 64);
     Fill(t, 0x404040ffu);

@@ -37,7 +37,8 @@ std::shared_ptr<Texture> Solid(int w, int h, uint32_t rgba) {
 std::shared_ptr<Texture> Ramp(int w, int h) {
     auto t = std::make_shared<Texture>(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) t->SetPixel(x, h - 1 - y, Rgba(uint8_t(x * 16), uint8_t(y * 16), 7, 255));
+        for (int x = 0; x < w; ++x)
+            t->SetPixel(x, h - 1 - y, Rgba(uint8_t(x * 16), uint8_t(y * 16), 7, 255));
     return t;
 }
 
@@ -128,7 +129,8 @@ TEST(Material, UnknownShaderNameIsRefused) {
 }
 
 TEST(Shader, RegistryFindsBuiltInsAndTakesNewPrograms) {
-    for (std::string_view name : {kShaderUIDefault, kShaderDynamicAtlasBlit, kShaderPackingAtlasBlit})
+    for (std::string_view name :
+         {kShaderUIDefault, kShaderDynamicAtlasBlit, kShaderPackingAtlasBlit})
         EXPECT_NE(Shader::Find(name), nullptr) << name;
     struct Flat final : Shader {
         Flat() : Shader("Test/Flat", {{"_Color", {1, 0, 0, 1}}}, 2) {}
@@ -183,8 +185,9 @@ TEST(Blit, AtlasShaderDrawsIntoDrawRectAndLeavesTheRest) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const bool inside = x >= 3 && x < 7 && y >= 5 && y < 7;
-            const uint32_t want = inside ? Rgba(uint8_t((x - 3) * 16), uint8_t((y - 5) * 16), 7, 255)
-                                         : Rgba(0, 0, 255, 255);
+            const uint32_t want = inside
+                                      ? Rgba(uint8_t((x - 3) * 16), uint8_t((y - 5) * 16), 7, 255)
+                                      : Rgba(0, 0, 255, 255);
             ASSERT_EQ(At(*page, x, y), want) << x << "," << y;
         }
 }
@@ -268,7 +271,8 @@ TEST(CopyTexture, RegionLandsAtBottomUpCoordinatesAsABlitDoes) {
     EXPECT_EQ(At(copied, 2, 5), Rgba(0, 0, 7, 255));
     EXPECT_EQ(At(copied, 4, 6), Rgba(32, 16, 7, 255));
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) ASSERT_EQ(At(copied, x, y), At(*blitted, x, y)) << x << "," << y;
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(At(copied, x, y), At(*blitted, x, y)) << x << "," << y;
 }
 
 TEST(CopyTexture, PartsOutsideEitherTextureAreSkipped) {
@@ -324,7 +328,8 @@ Vertex P(float x, float y) {
 }
 
 // Counts how many triangles cover each pixel: additive red of 1 per triangle.
-std::vector<int> Coverage(int w, int h, const std::vector<Vertex>& v, const std::vector<uint32_t>& idx) {
+std::vector<int> Coverage(int w, int h, const std::vector<Vertex>& v,
+                          const std::vector<uint32_t>& idx) {
     Texture t(w, h);
     DrawState s;
     s.blend = BlendMode::Additive;
@@ -347,13 +352,13 @@ TEST(Rasterizer, PixelCentresDecideCoverageWithTheTopLeftRule) {
         Rect rect;
         int x0, y0, x1, y1;  // covered pixels, inclusive; x1 < x0 for none
     } cases[] = {
-        {{0.5f, 0.5f, 1.0f, 1.0f}, 0, 1, 0, 1},     // centres on left and top edges are in,
-                                                    // on right and bottom ones out
+        {{0.5f, 0.5f, 1.0f, 1.0f}, 0, 1, 0, 1},  // centres on left and top edges are in,
+                                                 // on right and bottom ones out
         {{0.0f, 0.0f, 2.0f, 2.0f}, 0, 0, 1, 1},
-        {{0.6f, 0.6f, 0.8f, 0.8f}, 0, 0, -1, -1},   // no centre inside
+        {{0.6f, 0.6f, 0.8f, 0.8f}, 0, 0, -1, -1},  // no centre inside
         {{0.2f, 0.2f, 0.6f, 0.6f}, 0, 0, 0, 0},
         {{1.5f, 1.5f, 2.0f, 1.0f}, 1, 2, 2, 2},
-        {{-3.0f, -3.0f, 4.0f, 4.0f}, 0, 0, 0, 0},   // clipped at the target's corner
+        {{-3.0f, -3.0f, 4.0f, 4.0f}, 0, 0, 0, 0},  // clipped at the target's corner
     };
     for (const Case& c : cases) {
         const Rect r = c.rect;
@@ -388,8 +393,10 @@ TEST(Rasterizer, AdjacentTrianglesNeitherOverlapNorLeaveGaps) {
     for (int j = 0; j < gy; ++j)
         for (int i = 0; i < gx; ++i) {
             const uint32_t a = uint32_t(j * (gx + 1) + i), b = a + 1, c = a + gx + 1, d = c + 1;
-            if ((i + j) % 2) idx.insert(idx.end(), {a, b, d, a, d, c});
-            else idx.insert(idx.end(), {a, b, c, b, d, c});  // the other winding too
+            if ((i + j) % 2)
+                idx.insert(idx.end(), {a, b, d, a, d, c});
+            else
+                idx.insert(idx.end(), {a, b, c, b, d, c});  // the other winding too
         }
     const auto count = Coverage(w, h, v, idx);
     const Vector2 lo = px(0, 0), hi = px(gx, gy);
@@ -451,8 +458,10 @@ TEST(Rasterizer, VertexColoursInterpolateAcrossTheTriangle) {
     Texture t(8, 1);
     DrawState s;
     s.blend = BlendMode::Replace;
-    const Vertex v[4] = {{{0, 0}, Color::Black(), {}}, {{8, 0}, Color::White(), {}},
-                         {{8, 1}, Color::White(), {}}, {{0, 1}, Color::Black(), {}}};
+    const Vertex v[4] = {{{0, 0}, Color::Black(), {}},
+                         {{8, 0}, Color::White(), {}},
+                         {{8, 1}, Color::White(), {}},
+                         {{0, 1}, Color::Black(), {}}};
     const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
     RasterizeTriangles(t, v, idx, s);
     // Centres at x + 0.5 of 8: 1/16, 3/16, ... 15/16 of white.
@@ -469,8 +478,8 @@ TEST(Rasterizer, VectorAndPortablePathsGiveTheSamePixels) {
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) tex->SetPixel(x, y, next());
-    for (BlendMode mode : {BlendMode::Replace, BlendMode::Alpha, BlendMode::Premultiplied,
-                           BlendMode::Additive})
+    for (BlendMode mode :
+         {BlendMode::Replace, BlendMode::Alpha, BlendMode::Premultiplied, BlendMode::Additive})
         for (FilterMode filter : {FilterMode::Point, FilterMode::Bilinear})
             for (WrapMode wrap : {WrapMode::Clamp, WrapMode::Repeat}) {
                 Texture fast(40, 30), portable(40, 30);
@@ -543,7 +552,8 @@ TEST(Sampling, UvOriginIsTheBottomLeftTexel) {
         EXPECT_NEAR(got.b, c.want.b, 0.5f / 255) << c.u << "," << c.v;
         EXPECT_NEAR(got.a, c.want.a, 0.5f / 255) << c.u << "," << c.v;
     }
-    EXPECT_EQ(SampleTexture(nullptr, 0.3f, 0.3f, FilterMode::Bilinear, WrapMode::Clamp), Color::White());
+    EXPECT_EQ(SampleTexture(nullptr, 0.3f, 0.3f, FilterMode::Bilinear, WrapMode::Clamp),
+              Color::White());
 }
 
 TEST(Blending, EachModeFollowsItsFormula) {
@@ -592,7 +602,8 @@ TEST(Material, UiDefaultDrawsTextureTimesVertexColourTimesColour) {
     Material ui("UI/Default");
     ui.SetMainTexture(Solid(1, 1, Rgba(255, 255, 255, 255)));
     ui.SetMainColor({1, 0, 0, 1});
-    const Vertex v[3] = {{{0, 0}, Color(1, 1, 1, 0.5f), {}}, {{4, 0}, Color(1, 1, 1, 0.5f), {}},
+    const Vertex v[3] = {{{0, 0}, Color(1, 1, 1, 0.5f), {}},
+                         {{4, 0}, Color(1, 1, 1, 0.5f), {}},
                          {{0, 4}, Color(1, 1, 1, 0.5f), {}}};
     const uint32_t idx[3] = {0, 1, 2};
     Graphics::DrawTriangles(target, v, idx, ui);

@@ -57,7 +57,8 @@ TEST_F(Screenshot, WritesTheCamerasFrameAtTheScreensSize) {
         const fs::path png = dir.Path() / "shot.png";
         fs::remove(png);
         std::string out;
-        ASSERT_EQ(Reelhost(Args("--frames 5 --screenshot '" + png.string() + "' " + frameArg), &out), 0)
+        ASSERT_EQ(
+            Reelhost(Args("--frames 5 --screenshot '" + png.string() + "' " + frameArg), &out), 0)
             << out;
         std::string error;
         auto shot = engine::DecodePng(test::ReadBytes(png), &error);
@@ -77,14 +78,19 @@ TEST_F(Screenshot, WritesTheCamerasFrameAtTheScreensSize) {
 TEST_F(Screenshot, AFrameTheRunNeverReachesIsAnError) {
     const fs::path png = dir.Path() / "never.png";
     std::string out;
-    EXPECT_EQ(Reelhost(Args("--frames 2 --screenshot '" + png.string() + "' --screenshot-frame 9"), &out), 1);
+    EXPECT_EQ(
+        Reelhost(Args("--frames 2 --screenshot '" + png.string() + "' --screenshot-frame 9"), &out),
+        1);
     EXPECT_NE(out.find("before screenshot frame 9"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(png));
     out.clear();
     EXPECT_EQ(Reelhost(Args("--frames 2 --screenshot-frame 1"), &out), 2);
     EXPECT_NE(out.find("--screenshot-frame needs --screenshot"), std::string::npos) << out;
     out.clear();
-    EXPECT_EQ(Reelhost(Args("--frames 2 --screenshot '" + (dir.Path() / "no/such/dir.png").string() + "'"), &out), 1);
+    EXPECT_EQ(Reelhost(Args("--frames 2 --screenshot '" +
+                            (dir.Path() / "no/such/dir.png").string() + "'"),
+                       &out),
+              1);
     EXPECT_NE(out.find("cannot write the screenshot"), std::string::npos) << out;
 }
 

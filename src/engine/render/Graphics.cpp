@@ -211,7 +211,8 @@ void GL::End() {
     std::vector<Vertex> v = std::move(gl.vertices);
     gl.vertices.clear();
     if (gl.matrix == GlMatrix::Ortho)
-        for (Vertex& p : v) p.position = {p.position.x * dst->width(), p.position.y * dst->height()};
+        for (Vertex& p : v)
+            p.position = {p.position.x * dst->width(), p.position.y * dst->height()};
     std::vector<uint32_t> idx;
     if (mode == QUADS) {
         for (uint32_t q = 0; q + 3 < v.size(); q += 4)

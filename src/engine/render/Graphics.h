@@ -30,8 +30,8 @@ public:
     static void CopyTexture(const Texture& source, Texture& target);
     // Copies a region: pixels, (0, 0) at the bottom left of each texture; the parts outside
     // either texture are skipped.
-    static void CopyTexture(const Texture& source, int sourceX, int sourceY, int width,
-                            int height, Texture& target, int targetX, int targetY);
+    static void CopyTexture(const Texture& source, int sourceX, int sourceY, int width, int height,
+                            Texture& target, int targetX, int targetY);
 
     // Triangles of a UI mesh into the target, positions in target pixels (see Vertex).
     static void DrawTriangles(Texture& target, std::span<const Vertex> vertices,

@@ -104,11 +104,11 @@ inline uint32_t Sample(const TexView& t, int64_t uf, int64_t vf) {
         const uint32_t gx = 256 - fx, gy = 256 - fy;
         // Two channels per 32-bit word, 16 bits of headroom each.
         const uint32_t rb0 = (((c00 & kMaskRB) * gx + (c10 & kMaskRB) * fx) >> 8) & kMaskRB;
-        const uint32_t ag0 = ((((c00 >> 8) & kMaskRB) * gx + ((c10 >> 8) & kMaskRB) * fx) >> 8) &
-                             kMaskRB;
+        const uint32_t ag0 =
+            ((((c00 >> 8) & kMaskRB) * gx + ((c10 >> 8) & kMaskRB) * fx) >> 8) & kMaskRB;
         const uint32_t rb1 = (((c01 & kMaskRB) * gx + (c11 & kMaskRB) * fx) >> 8) & kMaskRB;
-        const uint32_t ag1 = ((((c01 >> 8) & kMaskRB) * gx + ((c11 >> 8) & kMaskRB) * fx) >> 8) &
-                             kMaskRB;
+        const uint32_t ag1 =
+            ((((c01 >> 8) & kMaskRB) * gx + ((c11 >> 8) & kMaskRB) * fx) >> 8) & kMaskRB;
         const uint32_t rb = ((rb0 * gy + rb1 * fy + 0x00800080u) >> 8) & kMaskRB;
         const uint32_t ag = ((ag0 * gy + ag1 * fy + 0x00800080u) >> 8) & kMaskRB;
         return rb | (ag << 8);
@@ -149,8 +149,7 @@ inline uint32_t Blend(uint32_t s, uint32_t d) {
             const uint32_t dag = Div255Lanes(((d >> 8) & kMaskRB) * ia);
             uint32_t out = 0;
             const uint32_t sum[4] = {(s & 255u) + (drb & 255u), ((s >> 8) & 255u) + (dag & 255u),
-                                     ((s >> 16) & 255u) + (drb >> 16),
-                                     (s >> 24) + (dag >> 16)};
+                                     ((s >> 16) & 255u) + (drb >> 16), (s >> 24) + (dag >> 16)};
             for (int c = 0; c < 4; ++c) out |= std::min<uint32_t>(sum[c], 255u) << (8 * c);
             return out;
         } else {
@@ -172,8 +171,9 @@ inline __m128i Widen(uint32_t c) {
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), _mm_setzero_si128());
 }
 inline __m128i WidenPair(uint32_t a, uint32_t b) {
-    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b))),
-                             _mm_setzero_si128());
+    return _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b))),
+        _mm_setzero_si128());
 }
 // Lanes 0-3 `lo`, lanes 4-7 `hi`.
 inline __m128i Weights(uint32_t lo, uint32_t hi) {
@@ -194,7 +194,8 @@ template <bool Bilinear, bool Repeat>
     const int ix = int(uf >> kFracBits);
     const int iy = int(vf >> kFracBits);
     if constexpr (!Bilinear) {
-        return Widen(Load(Row(t, Wrap(iy, t.height, Repeat)) + size_t(Wrap(ix, t.width, Repeat)) * 4));
+        return Widen(
+            Load(Row(t, Wrap(iy, t.height, Repeat)) + size_t(Wrap(ix, t.width, Repeat)) * 4));
     } else {
         const uint32_t fx = uint32_t(uf >> (kFracBits - 8)) & 255u;
         const uint32_t fy = uint32_t(vf >> (kFracBits - 8)) & 255u;
@@ -249,10 +250,11 @@ template <BlendMode B>
             if (a == 0) return;
             // Colour lanes weigh the source by a, the alpha lane by 255: 255a + da(255 - a)
             // over 255 is a + da(255 - a) / 255.
-            const __m128i sf = _mm_or_si128(_mm_and_si128(av, rgbMask),
-                                            _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0));
+            const __m128i sf =
+                _mm_or_si128(_mm_and_si128(av, rgbMask), _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0));
             const __m128i df = _mm_sub_epi16(_mm_set1_epi16(255), av);
-            const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s, sf), _mm_mullo_epi16(Widen(Load(d)), df));
+            const __m128i x =
+                _mm_add_epi16(_mm_mullo_epi16(s, sf), _mm_mullo_epi16(Widen(Load(d)), df));
             Store(d, Narrow(Div255Simd(x)));
         } else if constexpr (B == BlendMode::Premultiplied) {
             if (a == 255) return Store(d, Narrow(s));
@@ -365,7 +367,8 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             }
         }
         if (lo > hi) continue;
-        const int64_t rowU = ToFine(cu + eu * j, kFineLimit), rowV = ToFine(cv + ev * j, kFineLimit);
+        const int64_t rowU = ToFine(cu + eu * j, kFineLimit),
+                      rowV = ToFine(cv + ev * j, kFineLimit);
         uint8_t* d = target + (size_t(th - 1 - j) * size_t(tw) + size_t(lo)) * 4;
         const bool white = constMod.r + constMod.g + constMod.b + constMod.a == 4 * 256;
         auto modAt = [&](int i) -> Modulate {
@@ -381,7 +384,8 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             // somewhere new: ask for the next row's span while this one is drawn.
             if (j < j1) {
                 const uint8_t* next = d - size_t(tw) * 4;
-                for (int k = 0; k <= (hi - lo) * 4; k += 64) _mm_prefetch(reinterpret_cast<const char*>(next + k), _MM_HINT_T0);
+                for (int k = 0; k <= (hi - lo) * 4; k += 64)
+                    _mm_prefetch(reinterpret_cast<const char*>(next + k), _MM_HINT_T0);
             }
             const __m128i constM = _mm_set_epi16(0, 0, 0, 0, short(constMod.a), short(constMod.b),
                                                  short(constMod.g), short(constMod.r));
@@ -406,16 +410,21 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
                         const uint8_t* p1 = r1 + size_t(ix0) * 4;
                         for (int i = lo; i <= hi; ++i, d += 4, p0 += 4, p1 += 4) {
                             __m128i a = _mm_mullo_epi16(
-                                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                                  _mm_setzero_si128()), wx);
+                                _mm_unpacklo_epi8(
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                    _mm_setzero_si128()),
+                                wx);
                             __m128i b = _mm_mullo_epi16(
-                                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
-                                                  _mm_setzero_si128()), wx);
+                                _mm_unpacklo_epi8(
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
+                                    _mm_setzero_si128()),
+                                wx);
                             a = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), 8);
                             b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
                             __m128i c = _mm_mullo_epi16(_mm_unpacklo_epi64(a, b), wy);
-                            c = _mm_srli_epi16(
-                                _mm_add_epi16(_mm_add_epi16(c, _mm_srli_si128(c, 8)), _mm_set1_epi16(128)), 8);
+                            c = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(c, _mm_srli_si128(c, 8)),
+                                                             _mm_set1_epi16(128)),
+                                               8);
                             if (!white) c = ModulateSimd(c, constM);
                             BlendStoreSimd<B>(c, d);
                         }
@@ -468,20 +477,28 @@ using FillFn = void (*)(uint8_t*, int, int, const Setup&, const Bounds&, const T
 template <BlendMode B>
 FillFn PickFill(bool bilinear, bool repeat, bool constColor) {
     if (bilinear) {
-        if (repeat) return constColor ? FillTriangle<B, true, true, true> : FillTriangle<B, true, true, false>;
-        return constColor ? FillTriangle<B, true, false, true> : FillTriangle<B, true, false, false>;
+        if (repeat)
+            return constColor ? FillTriangle<B, true, true, true>
+                              : FillTriangle<B, true, true, false>;
+        return constColor ? FillTriangle<B, true, false, true>
+                          : FillTriangle<B, true, false, false>;
     }
-    if (repeat) return constColor ? FillTriangle<B, false, true, true> : FillTriangle<B, false, true, false>;
+    if (repeat)
+        return constColor ? FillTriangle<B, false, true, true>
+                          : FillTriangle<B, false, true, false>;
     return constColor ? FillTriangle<B, false, false, true> : FillTriangle<B, false, false, false>;
 }
 
 FillFn Pick(BlendMode b, bool bilinear, bool repeat, bool constColor) {
     switch (b) {
-        case BlendMode::Replace: return PickFill<BlendMode::Replace>(bilinear, repeat, constColor);
-        case BlendMode::Alpha: return PickFill<BlendMode::Alpha>(bilinear, repeat, constColor);
+        case BlendMode::Replace:
+            return PickFill<BlendMode::Replace>(bilinear, repeat, constColor);
+        case BlendMode::Alpha:
+            return PickFill<BlendMode::Alpha>(bilinear, repeat, constColor);
         case BlendMode::Premultiplied:
             return PickFill<BlendMode::Premultiplied>(bilinear, repeat, constColor);
-        case BlendMode::Additive: return PickFill<BlendMode::Additive>(bilinear, repeat, constColor);
+        case BlendMode::Additive:
+            return PickFill<BlendMode::Additive>(bilinear, repeat, constColor);
     }
     return nullptr;
 }
@@ -543,15 +560,15 @@ void RasterizeTriangles(Texture& target, std::span<const Vertex> vertices,
         const uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
         if (i0 >= vertices.size() || i1 >= vertices.size() || i2 >= vertices.size()) continue;
         const Vertex* v[3] = {&vertices[i0], &vertices[i1], &vertices[i2]};
-        if (!Finite(v[0]->position) || !Finite(v[1]->position) || !Finite(v[2]->position))
-            continue;
+        if (!Finite(v[0]->position) || !Finite(v[1]->position) || !Finite(v[2]->position)) continue;
         Prepared p;
         Setup& s = p.setup;
         for (int k = 0; k < 3; ++k) {
             s.X[k] = Snap(v[k]->position.x);
             s.Y[k] = Snap(v[k]->position.y);
         }
-        int64_t area = (s.X[1] - s.X[0]) * (s.Y[2] - s.Y[0]) - (s.Y[1] - s.Y[0]) * (s.X[2] - s.X[0]);
+        int64_t area =
+            (s.X[1] - s.X[0]) * (s.Y[2] - s.Y[0]) - (s.Y[1] - s.Y[0]) * (s.X[2] - s.X[0]);
         if (area == 0) continue;
         // UI meshes come in either winding; the rule wants counter-clockwise.
         if (area < 0) {
