@@ -267,6 +267,29 @@ template <BlendMode B>
         }
     }
 }
+// Two pixels (8 bytes) in the eight 16-bit lanes. Branch-free: with alpha 0 or 255 the general
+// formulas give exactly what BlendStoreSimd's shortcuts give.
+template <BlendMode B>
+[[gnu::always_inline]] inline void BlendStore2Simd(__m128i s, uint8_t* d) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i dst =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)), zero);
+    const __m128i av = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)),
+                                           _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i rgbMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), av);
+    __m128i out;
+    if constexpr (B == BlendMode::Alpha) {
+        const __m128i sf =
+            _mm_or_si128(_mm_and_si128(av, rgbMask), _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0));
+        out = Div255Simd(_mm_add_epi16(_mm_mullo_epi16(s, sf), _mm_mullo_epi16(dst, ia)));
+    } else if constexpr (B == BlendMode::Premultiplied) {
+        out = _mm_add_epi16(s, Div255Simd(_mm_mullo_epi16(dst, ia)));
+    } else {
+        out = _mm_add_epi16(dst, Div255Simd(_mm_mullo_epi16(s, _mm_and_si128(av, rgbMask))));
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(out, out));
+}
 #endif
 
 bool g_portableOnly = false;
@@ -408,7 +431,38 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
                         const __m128i wx = Weights(256 - fx, fx);
                         const uint8_t* p0 = r0 + size_t(ix0) * 4;
                         const uint8_t* p1 = r1 + size_t(ix0) * 4;
-                        for (int i = lo; i <= hi; ++i, d += 4, p0 += 4, p1 += 4) {
+                        int i = lo;
+                        if constexpr (B != BlendMode::Replace) {
+                            // Two pixels at a time: left texels of both in one register, right
+                            // texels in another; the same arithmetic as one at a time.
+                            const __m128i gxv = _mm_set1_epi16(short(256 - fx));
+                            const __m128i fxv = _mm_set1_epi16(short(fx));
+                            const __m128i gyv = _mm_set1_epi16(short(256 - fy));
+                            const __m128i fyv = _mm_set1_epi16(short(fy));
+                            const __m128i m2 = _mm_unpacklo_epi64(constM, constM);
+                            const __m128i zero = _mm_setzero_si128();
+                            for (; i + 1 <= hi; i += 2, d += 8, p0 += 8, p1 += 8) {
+                                auto lerpRow = [&](const uint8_t* p) {
+                                    const __m128i l = _mm_unpacklo_epi8(
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+                                    const __m128i r = _mm_unpacklo_epi8(
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4)),
+                                        zero);
+                                    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, gxv),
+                                                                        _mm_mullo_epi16(r, fxv)),
+                                                          8);
+                                };
+                                const __m128i top = lerpRow(p0), bot = lerpRow(p1);
+                                __m128i c = _mm_srli_epi16(
+                                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gyv),
+                                                                _mm_mullo_epi16(bot, fyv)),
+                                                  _mm_set1_epi16(128)),
+                                    8);
+                                if (!white) c = ModulateSimd(c, m2);
+                                BlendStore2Simd<B>(c, d);
+                            }
+                        }
+                        for (; i <= hi; ++i, d += 4, p0 += 4, p1 += 4) {
                             __m128i a = _mm_mullo_epi16(
                                 _mm_unpacklo_epi8(
                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
