@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/android/AndroidBridge.h"
+#include "engine/render/Graphics.h"
 #include "engine/sdk/SdkBackend.h"
 #include "engine/web/WebRequest.h"
 
@@ -28,6 +29,7 @@ Engine::Engine(Options options)
     SetCurrentPaths(m_options.paths);
     DeviceInfo::Reset();
     android::ResetClasses();
+    Graphics::ResetState();
     RegisterEngineComponentType<Transform>("Transform");
     RegisterEngineComponentType<RectTransform>("RectTransform");
 }

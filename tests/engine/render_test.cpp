@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
 #include "engine/render/Rasterizer.h"
@@ -235,6 +236,20 @@ TEST(Blit, WithoutTargetGoesToTheActiveOneThenTheScreen) {
     Graphics::SetScreenTarget(nullptr);
     EXPECT_EQ(At(*active, 0, 0), Rgba(6, 6, 6, 255));
     EXPECT_EQ(At(*screen, 0, 0), Rgba(5, 5, 5, 255));
+}
+
+TEST(Graphics, ANewEngineStartsWithoutScreenOrActiveTarget) {
+    Graphics::SetScreenTarget(std::make_shared<RenderTexture>(2, 2));
+    RenderTexture::SetActive(std::make_shared<RenderTexture>(2, 2));
+    GL::Begin(GL::QUADS);
+    {
+        Engine engine;
+        EXPECT_EQ(Graphics::ScreenTarget(), nullptr);
+        EXPECT_EQ(RenderTexture::active(), nullptr);
+        test::LogCapture log;
+        GL::End();
+        EXPECT_TRUE(log.Contains("no material pass was selected"));
+    }
 }
 
 TEST(Blit, ATextureDrawnIntoItselfReadsTheOldPixels) {

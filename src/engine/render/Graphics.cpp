@@ -157,6 +157,12 @@ void Graphics::SetScreenTarget(std::shared_ptr<RenderTexture> target) {
     ScreenSlot() = std::move(target);
 }
 
+void Graphics::ResetState() {
+    ScreenSlot().reset();
+    RenderTexture::SetActive(nullptr);
+    Gl() = GlState{};
+}
+
 void GL::PushMatrix() {
     Gl().stack.push_back(Gl().matrix);
 }

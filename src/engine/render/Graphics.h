@@ -45,6 +45,10 @@ public:
     // (a screenshot, a window, a golden test). Null when none is.
     static const std::shared_ptr<RenderTexture>& ScreenTarget();
     static void SetScreenTarget(std::shared_ptr<RenderTexture> target);
+
+    // Drops the screen frame, the active render texture and any half-given GL drawing: a new
+    // Engine starts from nothing.
+    static void ResetState();
 };
 
 // Immediate drawing into RenderTexture::active() (else the screen) with the material selected
