@@ -110,6 +110,22 @@ TEST_F(ArchiveTest, HostileEntryNamesAreRefusedAndNothingLandsOutside) {
     }
 }
 
+// Regression: DecompressZip skipped an entry without a name and reported true, while the other
+// two ways failed the same archive.
+TEST_F(ArchiveTest, AnEntryWithoutANameFailsEveryWay) {
+    fs::path archive = At("nameless.zip");
+    WriteZip(archive, {{"ok.txt", "fine"}, {"", "lost"}, {"after.txt", "late"}});
+    ASSERT_EQ(EntryNames(archive), (std::vector<std::string>{"ok.txt", "", "after.txt"}));
+    for (Way way : kAllWays) {
+        SCOPED_TRACE(Named(way));
+        fs::path out = At(std::string("out-") + Named(way));
+        Outcome o = Extract(way, archive, out);
+        EXPECT_FALSE(o.ok);
+        EXPECT_NE(o.message.find("entry without a name"), std::string::npos) << o.message;
+        EXPECT_EQ(ReadTree(out), (Tree{{"ok.txt", "fine"}}));
+    }
+}
+
 TEST_F(ArchiveTest, DamagedTruncatedAndWrongPasswordArchivesFail) {
     const std::string big = Compressible(40000);
     fs::path good = ZipTool("good.zip", {{"big.txt", big}});
@@ -158,6 +174,20 @@ TEST_F(ArchiveTest, DamagedTruncatedAndWrongPasswordArchivesFail) {
             EXPECT_TRUE(known) << o.message;
             EXPECT_FALSE(fs::exists(out / "big.txt")) << "no half-written file";
         }
+    }
+}
+
+// Regression: the information line ran the error into the archive path ("...providedfile:/...").
+TEST_F(ArchiveTest, DecompressZipLogsTheErrorApartFromTheArchive) {
+    fs::path locked = ZipTool("locked.zip", {{"a.txt", Compressible(5000)}}, "right");
+    for (const fs::path& archive : {locked, At("missing.zip")}) {
+        SCOPED_TRACE(archive.filename().string());
+        log.Clear();
+        EXPECT_FALSE(FileUtils::DecompressZip(archive.string(), At("out").string(), "wrong"));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        const std::string& line = log.Lines()[0].message;
+        EXPECT_TRUE(line.ends_with(" file:" + archive.string())) << line;
+        EXPECT_EQ(line.find("providedfile:"), std::string::npos) << line;
     }
 }
 
@@ -439,6 +469,22 @@ TEST_F(ArchiveTest, CompressZipLevelsAndArguments) {
     EXPECT_FALSE(FileUtils::CompressZip(src.string(), "", 5, ""));
     EXPECT_THROW(FileUtils::CompressZip(At("no-such-folder").string(), At("y.zip").string(), 5, ""),
                  std::exception);
+}
+
+// Regression: a failing CompressZip (its source folder missing) deleted the existing archive first.
+TEST_F(ArchiveTest, AFailingCompressZipKeepsTheOldArchive) {
+    fs::path src = At("src");
+    MakeTree(src, {{"f.txt", Compressible(3000)}});
+    fs::path target = At("made/keep.zip");
+    ASSERT_TRUE(FileUtils::CompressZip(src.string(), target.string(), 6, ""));
+    const std::string before = ReadFile(target);
+    EXPECT_THROW(
+        FileUtils::CompressZip(At("no-such-folder").string(), target.string(), 6, "pw"),
+        std::exception);
+    EXPECT_TRUE(ReadFile(target) == before);
+    EXPECT_EQ(ReadTree(At("made")).size(), 1u) << "no partial file is left beside it";
+    EXPECT_TRUE(FileUtils::DecompressZip(target.string(), At("out").string(), ""));
+    EXPECT_TRUE(ReadFile(At("out/f.txt")) == Compressible(3000));
 }
 
 TEST_F(ArchiveTest, CompressZipNamesKeepInnerCopiesOfTheBasePath) {
