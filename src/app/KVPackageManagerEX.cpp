@@ -119,8 +119,8 @@ std::shared_ptr<FileCatchData> KVPackageManagerEX::GetPBData(const std::string& 
 
 namespace {
 
-// Runs the unpack over a layout read and checked beforehand. Every write of a fixed entry that fails removes
-// the data folder; sound entries are written on a best-effort basis.
+// Runs the unpack over a layout read and checked beforehand. Every write of a fixed entry that
+// fails removes the data folder; sound entries are written on a best-effort basis.
 bool Unpack(const std::string& path, const std::string& sign, const std::string& dataDir,
             PackedVariant variant) {
     // Without a data folder the targets would be "/" + name: the file-system root.

@@ -152,8 +152,8 @@ bool FileUtils::CompressZip(const std::string& fromDirPath, const std::string& t
     zip_t* za = nullptr;
     int err = ZIP_ER_EXISTS;
     for (int attempt = 0; !za && err == ZIP_ER_EXISTS && attempt < 100; ++attempt) {
-        part = targetZIPPath + ".part-" + std::to_string(::getpid()) + "-" +
-               std::to_string(attempt);
+        part =
+            targetZIPPath + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
         za = zip_open(part.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
     }
     if (!za) {
@@ -179,7 +179,8 @@ bool FileUtils::CompressZip(const std::string& fromDirPath, const std::string& t
     // libzip writes no file for an archive without entries; an empty folder still gives one.
     if (!fs::exists(part)) {
         static constexpr char kEmpty[22] = {'P', 'K', 5, 6};
-        FileManager::Record r = FileManager::WriteAllBytes(part, std::string(kEmpty, sizeof kEmpty));
+        FileManager::Record r =
+            FileManager::WriteAllBytes(part, std::string(kEmpty, sizeof kEmpty));
         if (!r || !r->state) {
             std::error_code ignored;
             fs::remove(part, ignored);

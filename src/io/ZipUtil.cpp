@@ -197,7 +197,8 @@ std::vector<CentralEntry> ReadCentralDirectory(const RawRead& read, uint64_t siz
     entries.reserve(static_cast<size_t>(count));
     size_t p = 0;
     for (uint64_t i = 0; i < count; ++i) {
-        if (cd.size() - p < 46 || Le32(&cd[p]) != 0x02014b50) Inconsistent("damaged central directory");
+        if (cd.size() - p < 46 || Le32(&cd[p]) != 0x02014b50)
+            Inconsistent("damaged central directory");
         const uint8_t* r = &cd[p];
         const size_t nameLen = Le16(r + 28), extraLen = Le16(r + 30), commentLen = Le16(r + 32);
         if (cd.size() - p - 46 < nameLen + extraLen + commentLen)
@@ -263,11 +264,9 @@ public:
         m_macAlgorithm = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
         if (m_macAlgorithm) m_mac = EVP_MAC_CTX_new(m_macAlgorithm);
         char digest[] = "SHA1";
-        OSSL_PARAM params[] = {
-            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-            OSSL_PARAM_construct_end()};
-        if (!m_cipher || !m_mac ||
-            EVP_EncryptInit_ex(m_cipher, ecb, nullptr, keys, nullptr) != 1 ||
+        OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                               OSSL_PARAM_construct_end()};
+        if (!m_cipher || !m_mac || EVP_EncryptInit_ex(m_cipher, ecb, nullptr, keys, nullptr) != 1 ||
             EVP_CIPHER_CTX_set_padding(m_cipher, 0) != 1 ||
             EVP_MAC_init(m_mac, keys + keyLen, keyLen, params) != 1) {
             OPENSSL_cleanse(keys, sizeof keys);
@@ -479,7 +478,8 @@ uint64_t ZipUtil::Reader::RawSize() const {
 void ZipUtil::Reader::ReadRaw(uint64_t offset, void* into, size_t n) const {
     auto* out = static_cast<char*>(into);
     if (m_fd < 0) {
-        if (offset > m_bytes.size() || n > m_bytes.size() - offset) Inconsistent("data out of range");
+        if (offset > m_bytes.size() || n > m_bytes.size() - offset)
+            Inconsistent("data out of range");
         std::memcpy(out, m_bytes.data() + offset, n);
         return;
     }
@@ -511,9 +511,7 @@ ZipUtil::Reader::Entry ZipUtil::Reader::Open(int64_t index) {
     e.raw = (e.st.valid & ZIP_STAT_COMP_METHOD) &&
             (e.st.comp_method == ZIP_CM_STORE || e.st.comp_method == ZIP_CM_DEFLATE);
     if (e.raw && (e.st.valid & ZIP_STAT_ENCRYPTION_METHOD) && IsAes(e.st.encryption_method)) {
-        RawRead read = [this](uint64_t offset, void* into, size_t n) {
-            ReadRaw(offset, into, n);
-        };
+        RawRead read = [this](uint64_t offset, void* into, size_t n) { ReadRaw(offset, into, n); };
         if (!m_directory) {
             m_directory = std::make_unique<Directory>();
             m_directory->entries = ReadCentralDirectory(read, RawSize());

@@ -157,7 +157,7 @@ public:
 
         std::string m_path;
         std::string m_password;
-        int m_fd = -1;                   // the archive file, for AES entries
+        int m_fd = -1;                     // the archive file, for AES entries
         std::span<const uint8_t> m_bytes;  // the archive held in memory
         ::zip* m_zip = nullptr;
         int64_t m_count = 0;

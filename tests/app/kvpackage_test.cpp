@@ -273,9 +273,8 @@ TEST_F(UnpackTest, ADamagedFileIsRefusedBeforeAnythingIsWritten) {
                             : kv.UnPackByteDataWithVersion((Data() / "pack.bin").string(),
                                                            "PictureBook", DataDir().string(), 1);
         EXPECT_FALSE(ok);
-        EXPECT_EQ(Files(DataDir()),
-                  (std::vector<std::string>{"PictureBook", "un_pack_sound",
-                                            "un_pack_sound/old.ogg"}));
+        EXPECT_EQ(Files(DataDir()), (std::vector<std::string>{"PictureBook", "un_pack_sound",
+                                                              "un_pack_sound/old.ogg"}));
         EXPECT_EQ(ReadFile(DataDir() / "PictureBook"), "old sign");
         EXPECT_EQ(ReadFile(Data() / "unpack_info.info"), "old unpack info");
         EXPECT_EQ(ReadFile(Data() / "unpack_data"), "old unpack data");

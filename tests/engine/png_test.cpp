@@ -150,9 +150,9 @@ TEST(Texture, SizesBeyondTheLimitAreRefusedWithTheReason) {
     EXPECT_THROW(Texture(70000, 1, std::vector<uint8_t>(70000 * 4)), std::invalid_argument);
     // A PNG wider than a texture can be is refused by the decoder with its reason.
     std::string why;
-    EXPECT_FALSE(DecodePng(HandPng(Texture::kMaxSide + 1, 1, 0,
-                                   std::vector<uint8_t>(Texture::kMaxSide + 2, 0)),
-                           &why));
+    EXPECT_FALSE(DecodePng(
+        HandPng(Texture::kMaxSide + 1, 1, 0, std::vector<uint8_t>(Texture::kMaxSide + 2, 0)),
+        &why));
     EXPECT_NE(why.find("PNG image too large: 16385 x 1"), std::string::npos) << why;
 }
 

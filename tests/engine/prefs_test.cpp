@@ -198,10 +198,11 @@ TEST_F(PrefsTest, BytesThatAreNotUtf8ReadBackAsStored) {
 
 // Files written before the escaped list, and hand-made ones, read as they always did.
 TEST_F(PrefsTest, EscapedEntriesAndTheFilesBeforeThem) {
-    test::WriteFile(File(),
-                    "{\"version\":1,\"values\":{\"a\\\\x41\":{\"t\":\"string\",\"v\":\"x\\\\xff\"}},"
-                    "\"escaped\":[{\"k\":\"b\\\\xff\",\"t\":\"string\",\"v\":\"\\\\\\\\\\\\x00\"},"
-                    "{\"k\":\"n\",\"t\":\"int\",\"v\":3}]}");
+    test::WriteFile(
+        File(),
+        "{\"version\":1,\"values\":{\"a\\\\x41\":{\"t\":\"string\",\"v\":\"x\\\\xff\"}},"
+        "\"escaped\":[{\"k\":\"b\\\\xff\",\"t\":\"string\",\"v\":\"\\\\\\\\\\\\x00\"},"
+        "{\"k\":\"n\",\"t\":\"int\",\"v\":3}]}");
     Prefs::Open(m_dir.Str());
     EXPECT_EQ(Prefs::GetString("a\\x41"), "x\\xff") << "\"values\" is never unescaped";
     EXPECT_EQ(Prefs::GetString("b\xff"), std::string("\\\0", 2));
@@ -281,10 +282,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"EscapedNotArray", "{\"version\":1,\"values\":{},\"escaped\":{}}"},
         DamagedCase{"EscapedWithoutKey",
                     "{\"version\":1,\"values\":{},\"escaped\":[{\"t\":\"int\",\"v\":1}]}"},
-        DamagedCase{"EscapedBadEscape", "{\"version\":1,\"values\":{},\"escaped\":[{\"k\":"
-                                        "\"\\\\q\",\"t\":\"int\",\"v\":1}]}"},
-        DamagedCase{"EscapedKeyTwice", "{\"version\":1,\"values\":{\"a\":{\"t\":\"int\",\"v\":1}},"
-                                       "\"escaped\":[{\"k\":\"a\",\"t\":\"int\",\"v\":2}]}"}),
+        DamagedCase{"EscapedBadEscape",
+                    "{\"version\":1,\"values\":{},\"escaped\":[{\"k\":"
+                    "\"\\\\q\",\"t\":\"int\",\"v\":1}]}"},
+        DamagedCase{"EscapedKeyTwice",
+                    "{\"version\":1,\"values\":{\"a\":{\"t\":\"int\",\"v\":1}},"
+                    "\"escaped\":[{\"k\":\"a\",\"t\":\"int\",\"v\":2}]}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsTest, OneBadValueDiscardsNoneOfTheGoodOnesOnDisk) {

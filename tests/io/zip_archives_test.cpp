@@ -279,8 +279,8 @@ struct OneEntry {
 };
 OneEntry Locate(const std::string& zip) {
     auto u16 = [&](size_t at) {
-        return static_cast<size_t>(static_cast<uint8_t>(zip[at]) |
-                                   static_cast<uint8_t>(zip[at + 1]) << 8);
+        return static_cast<size_t>(static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1])
+                                                                       << 8);
     };
     OneEntry e{};
     e.central = zip.rfind(std::string("PK\x01\x02", 4));
@@ -311,9 +311,11 @@ TEST_F(ArchiveTest, SevenZipAesStoredEntriesRead) {
     const Case cases[] = {
         {"AES-256, stored", "-mem=AES256", {{"noise.bin", noise}}},
         {"AES-128, stored", "-mem=AES128", {{"noise.bin", noise}}},
-        {"AES-192, stored and deflated", "-mem=AES192",
+        {"AES-192, stored and deflated",
+         "-mem=AES192",
          {{"noise.bin", noise}, {"d/text.txt", Compressible(9000)}}},
-        {"AES-256, all stored", "-mem=AES256 -mx0",
+        {"AES-256, all stored",
+         "-mem=AES256 -mx0",
          {{"a.txt", Compressible(30000)}, {"tiny.txt", "x"}, {"empty.txt", ""}}},
     };
     int n = 0;
@@ -321,8 +323,8 @@ TEST_F(ArchiveTest, SevenZipAesStoredEntriesRead) {
         const std::string name = "ae2-" + std::to_string(n++);
         fs::path src = At("src-" + name), archive = At(name + ".zip");
         MakeTree(src, c.tree);
-        ASSERT_EQ(Shell("cd " + Q(src) + " && 7z a -tzip " + c.options + " -pS3cret " +
-                        Q(archive) + " ."),
+        ASSERT_EQ(Shell("cd " + Q(src) + " && 7z a -tzip " + c.options + " -pS3cret " + Q(archive) +
+                        " ."),
                   0);
         ASSERT_EQ(Shell("7z t -pS3cret " + Q(archive)), 0);
         for (Way way : {Way::DecompressZip, Way::UnZip}) {
@@ -331,8 +333,7 @@ TEST_F(ArchiveTest, SevenZipAesStoredEntriesRead) {
             Outcome o = Extract(way, archive, out, "S3cret");
             EXPECT_TRUE(o.ok) << o.message;
             Tree got = ReadTree(out);
-            for (const auto& [file, content] : c.tree)
-                EXPECT_TRUE(got[file] == content) << file;
+            for (const auto& [file, content] : c.tree) EXPECT_TRUE(got[file] == content) << file;
             EXPECT_FALSE(Extract(way, archive, At(name + "-bad-" + Named(way)), "wrong").ok);
         }
     }
@@ -620,9 +621,8 @@ TEST_F(ArchiveTest, AFailingCompressZipKeepsTheOldArchive) {
     fs::path target = At("made/keep.zip");
     ASSERT_TRUE(FileUtils::CompressZip(src.string(), target.string(), 6, ""));
     const std::string before = ReadFile(target);
-    EXPECT_THROW(
-        FileUtils::CompressZip(At("no-such-folder").string(), target.string(), 6, "pw"),
-        std::exception);
+    EXPECT_THROW(FileUtils::CompressZip(At("no-such-folder").string(), target.string(), 6, "pw"),
+                 std::exception);
     EXPECT_TRUE(ReadFile(target) == before);
     EXPECT_EQ(ReadTree(At("made")).size(), 1u) << "no partial file is left beside it";
     EXPECT_TRUE(FileUtils::DecompressZip(target.string(), At("out").string(), ""));

@@ -553,8 +553,8 @@ int CmdList(const std::vector<std::string>& argv) {
         const size_t undecryptable = PrintScripts(scripts, data, key);
         report(scripts.error);
         if (undecryptable)
-            throw Failure{a.positional[0] + ": " + std::to_string(undecryptable) +
-                          " entr" + (undecryptable == 1 ? "y does" : "ies do") +
+            throw Failure{a.positional[0] + ": " + std::to_string(undecryptable) + " entr" +
+                          (undecryptable == 1 ? "y does" : "ies do") +
                           " not decrypt with the key given"};
         return 0;
     }

@@ -15,11 +15,11 @@ namespace {
 int CheckedSide(int side, int width, int height) {
     const uint64_t w = width > 0 ? width : 0, h = height > 0 ? height : 0;
     if (w > Texture::kMaxSide || h > Texture::kMaxSide || w * h > Texture::kMaxPixels)
-        throw std::invalid_argument(
-            "Texture: " + std::to_string(width) + " x " + std::to_string(height) +
-            " is beyond the limit of " + std::to_string(Texture::kMaxSide) +
-            " pixels per side and " + std::to_string(Texture::kMaxPixels >> 20) +
-            " Mi pixels in all");
+        throw std::invalid_argument("Texture: " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " is beyond the limit of " +
+                                    std::to_string(Texture::kMaxSide) + " pixels per side and " +
+                                    std::to_string(Texture::kMaxPixels >> 20) +
+                                    " Mi pixels in all");
     return side > 0 ? side : 0;
 }
 
