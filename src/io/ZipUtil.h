@@ -115,8 +115,9 @@ public:
                                    bool replaceBackslashes);
 
     // An archive opened for random access, password applied to encrypted entries. Stored and
-    // deflated entries are inflated here with their CRC checked (AE-2 AES entries carry no CRC;
-    // their authentication code is checked instead); other methods go through libzip. An entry
+    // deflated entries are inflated here with their CRC checked; other methods go through
+    // libzip. WinZip AES entries of those two methods are also decrypted here: the
+    // authentication code is always checked, the CRC only for AE-1 (AE-2 leaves it 0). An entry
     // that yields more than its declared size fails at that point, before the excess is handed
     // on, so a bomb cannot fill the disk.
     class Reader {
@@ -146,14 +147,22 @@ public:
     private:
         struct Entry;
         struct Inflater;
+        struct Directory;
         Entry Open(int64_t index);
         void Copy(Entry& entry, std::span<char> buffer,
                   const std::function<void(const char*, size_t)>& sink);
+        // Reads exactly `n` raw archive bytes at `offset`; throws ZipError.
+        void ReadRaw(uint64_t offset, void* into, size_t n) const;
+        uint64_t RawSize() const;
 
         std::string m_path;
+        std::string m_password;
+        int m_fd = -1;                     // the archive file, for AES entries
+        std::span<const uint8_t> m_bytes;  // the archive held in memory
         ::zip* m_zip = nullptr;
         int64_t m_count = 0;
         std::unique_ptr<Inflater> m_inflater;
+        std::unique_ptr<Directory> m_directory;  // read on the first AES entry
     };
 
     // Makes the folder (and its parents) unless it exists; throws ZipError.

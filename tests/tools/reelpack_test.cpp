@@ -93,6 +93,41 @@ TEST(Reelpack, ScriptsListAndReadBackEqualTheSources) {
     }
 }
 
+// Regression: listing with a wrong key, or a package with an entry that does not decrypt, exited 0.
+TEST(Reelpack, ListExitsOneWhenAnEntryDoesNotDecrypt) {
+    TempDir t;
+    WriteFile(t.Path() / "src/a.lua", "return 1");
+    WriteFile(t.Path() / "src/b.lua", "return 2");
+    const fs::path pkg = t.Path() / "unpack_lua.txt";
+    ASSERT_EQ(Reelpack("scripts " + Q(t.Path() / "src") + " " + Q(pkg) + " --key k3y").rc, 0);
+    // The second entry's cipher text with its last block changed: it no longer unpads.
+    std::string damaged = ReadFile(pkg);
+    damaged.back() = static_cast<char>(damaged.back() ^ 0x5a);
+    WriteFile(t.Path() / "damaged.txt", damaged);
+    struct Case {
+        const char* what;
+        std::string args, env;
+        int rc;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"right key", "list " + Q(pkg) + " --key k3y", "", 0, "a  32 bytes (8 plain)"},
+        {"wrong key", "list " + Q(pkg) + " --key wrong", "", 1, "2 entries do not decrypt"},
+        {"wrong key from the environment", "list " + Q(pkg), "REELKIT_SCRIPTKEY=wrong", 1,
+         "2 entries do not decrypt"},
+        {"one damaged entry", "list " + Q(t.Path() / "damaged.txt") + " --key k3y", "", 1,
+         "1 entry does not decrypt"},
+        {"no key: sizes only", "list " + Q(pkg), "env -u REELKIT_SCRIPTKEY", 0, "b  32 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun r = Reelpack(c.args, c.env);
+        EXPECT_EQ(r.rc, c.rc) << r.out;
+        EXPECT_NE(r.out.find(c.fragment), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("script package: 2 of 2 entries"), std::string::npos) << r.out;
+    }
+}
+
 TEST(Reelpack, DataFileReadsBackEntryForEntry) {
     TempDir t;
     const std::map<std::string, std::string> files = {

@@ -372,8 +372,10 @@ bool CoversExactly(const rk::PackedLayout& l) {
     return !l.error && l.end == l.totalLength;
 }
 
-void PrintScripts(const rk::ScriptPackageRead& r, const Bytes& data,
-                  const std::optional<std::string>& key) {
+// Prints the entries; with a key, the number of entries that do not decrypt.
+size_t PrintScripts(const rk::ScriptPackageRead& r, const Bytes& data,
+                    const std::optional<std::string>& key) {
+    size_t undecryptable = 0;
     std::cout << "script package: " << r.entries.size() << " of " << r.count << " entries, "
               << data.size() << " bytes\n";
     for (const auto& e : r.entries) {
@@ -384,12 +386,14 @@ void PrintScripts(const rk::ScriptPackageRead& r, const Bytes& data,
                                                      static_cast<int32_t>(e.length));
                 std::cout << " (" << plain.size() << " plain)";
             } catch (const rk::CipherError& err) {
+                ++undecryptable;
                 std::cout << " (does not decrypt: " << err.what() << ")";
             }
         }
         std::cout << "\n";
     }
     if (r.end < data.size()) std::cout << "  (" << data.size() - r.end << " trailing bytes)\n";
+    return undecryptable;
 }
 
 void PrintData(const rk::PackedLayout& l) {
@@ -546,8 +550,13 @@ int CmdList(const std::vector<std::string>& argv) {
         return 0;
     };
     if (as == "scripts" || (!as && CoversExactly(scripts, data.size()))) {
-        PrintScripts(scripts, data, key);
-        return report(scripts.error);
+        const size_t undecryptable = PrintScripts(scripts, data, key);
+        report(scripts.error);
+        if (undecryptable)
+            throw Failure{a.positional[0] + ": " + std::to_string(undecryptable) + " entr" +
+                          (undecryptable == 1 ? "y does" : "ies do") +
+                          " not decrypt with the key given"};
+        return 0;
     }
     if (as == "data" || (!as && CoversExactly(plain))) {
         PrintData(plain);
