@@ -28,6 +28,7 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/render/Png.h"
 #include "engine/render/Texture.h"
+#include "engine/WholeFile.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -130,11 +131,11 @@ bool IsHelp(const std::string& a) {
 }
 
 Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure{"cannot read " + path.string() + ": " + std::strerror(errno)};
-    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Failure{"cannot read " + path.string()};
-    return data;
+    try {
+        return rk::engine::ReadWholeFile(path.string());
+    } catch (const std::system_error& e) {
+        throw Failure{"cannot read " + path.string() + ": " + e.code().message()};
+    }
 }
 
 // Temporary file in the target's folder, then rename: the target is either the old file or the

@@ -2,11 +2,13 @@
 // The scripted download handler: a request given one hands it the body chunk by chunk on the main
 // thread (in WebRequest::Pump, once per frame) instead of keeping it in memory. The handler's
 // buffer size bounds what the facility holds for it: when the frame loop falls behind, the
-// transfer is paused rather than buffered further. Owned by its creator and shared with the
-// request that feeds it.
+// transfer is paused rather than buffered further. A handler that takes its calls on the
+// transfer's own thread (ReceivesOnTransferThread) gets them as they arrive, at the network's
+// pace, whatever the frame rate. Owned by its creator and shared with the request that feeds it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rk::engine {
@@ -21,10 +23,18 @@ public:
 
     size_t BufferSize() const { return m_bufferSize; }
 
-    // Main thread, in this order: the response status once, the announced body length once (when
-    // the response has one), then every chunk. Returning false from ReceiveData ends the transfer
-    // (OtherError). Bodies of failed responses (status 400 and above) are not handed over.
+    // Whether the calls below may come on the transfer's thread instead of the main thread; such
+    // a handler does only thread-safe work in them. The request turns done after the last call
+    // either way, and no call comes after the request is aborted or destroyed.
+    virtual bool ReceivesOnTransferThread() const { return false; }
+
+    // Main thread (see above), in this order: the response status once, its headers once, the
+    // announced body length once (when the response has one), then every chunk. Returning false
+    // from ReceiveData ends the transfer (OtherError). Bodies of failed responses (status 400
+    // and above) are not handed over.
     virtual void ReceiveResponseCode(long /*code*/) {}
+    virtual void ReceiveResponseHeaders(
+        const std::vector<std::pair<std::string, std::string>>& /*headers*/) {}
     virtual void ReceiveContentLength(uint64_t /*contentLength*/) {}
     virtual bool ReceiveData(const uint8_t* data, int dataLength) = 0;
     virtual void CompleteContent() {}

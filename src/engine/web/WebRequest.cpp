@@ -111,6 +111,11 @@ void WebRequest::Unlist() {
         list.erase(it);
 }
 
+void WebRequest::SetProxy(std::string proxy) {
+    if (m_sent) throw std::logic_error("WebRequest: the proxy is set before Send");
+    m_info.proxy = std::move(proxy);
+}
+
 void WebRequest::SetRequestHeader(std::string name, std::string value) {
     if (m_sent) throw std::logic_error("WebRequest: headers are set before Send");
     m_info.headers.emplace_back(std::move(name), std::move(value));
@@ -120,11 +125,14 @@ void WebRequest::Send() {
     if (m_sent) throw std::logic_error("WebRequest: Send was already called");
     m_sent = true;
     if (m_handler) {
-        m_fill.reserve(m_handler->BufferSize());
-        m_drain.reserve(m_handler->BufferSize());
         m_info.receiveBufferSize = m_handler->BufferSize();
-        Pumped().push_back(this);
-        m_listed = true;
+        m_direct = m_handler->ReceivesOnTransferThread();
+        if (!m_direct) {
+            m_fill.reserve(m_handler->BufferSize());
+            m_drain.reserve(m_handler->BufferSize());
+            Pumped().push_back(this);
+            m_listed = true;
+        }
     }
     if (m_info.method != "GET" && m_info.method != "HEAD") {
         Finish(WebRequestResult::OtherError, "unsupported method " + m_info.method);
@@ -164,6 +172,24 @@ std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) 
 
 void WebRequest::Begin(long code, WebHeaders headers, bool hasBody,
                        std::optional<uint64_t> sizeHint) {
+    if (m_direct) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (isDone()) return;
+            m_code = code;
+            m_headers = std::move(headers);
+        }
+        // The owner reads the response only once done, so the headers can be read here unlocked.
+        try {
+            m_handler->ReceiveResponseCode(code);
+            m_handler->ReceiveResponseHeaders(m_headers);
+            if (sizeHint && code < 400) m_handler->ReceiveContentLength(*sizeHint);
+        } catch (const std::exception& e) {
+            HandlerFailed(std::string("the download handler failed: ") + e.what());
+        }
+        Signal();
+        return;
+    }
     std::lock_guard lock(m_mutex);
     if (isDone()) return;
     m_code = code;
@@ -178,7 +204,32 @@ void WebRequest::Begin(long code, WebHeaders headers, bool hasBody,
     if (hasBody && sizeHint) m_body.reserve(static_cast<size_t>(std::min(*sizeHint, kMaxReserve)));
 }
 
+void WebRequest::HandlerFailed(std::string why) {
+    if (m_handlerFailed.load()) return;
+    m_handlerError = std::move(why);
+    m_handlerFailed.store(true);
+}
+
+bool WebRequest::Deliver(std::span<const uint8_t> chunk) {
+    if (m_handlerFailed.load() || isDone() || m_code >= 400 || chunk.empty()) return true;
+    try {
+        if (!m_handler->ReceiveData(chunk.data(), static_cast<int>(chunk.size()))) {
+            HandlerFailed("the download handler refused the data");
+            return false;
+        }
+    } catch (const std::exception& e) {
+        HandlerFailed(std::string("the download handler failed: ") + e.what());
+        return false;
+    }
+    Signal();
+    return true;
+}
+
 void WebRequest::Body(std::span<const uint8_t> chunk) {
+    if (m_direct) {
+        Deliver(chunk);
+        return;
+    }
     std::lock_guard lock(m_mutex);
     if (isDone()) return;
     if (m_handler) {
@@ -191,6 +242,10 @@ void WebRequest::Body(std::span<const uint8_t> chunk) {
 }
 
 bool WebRequest::TryBody(std::span<const uint8_t> chunk) {
+    if (m_direct) {
+        Deliver(chunk);
+        return true;
+    }
     if (!m_handler) {
         Body(chunk);
         return true;
@@ -211,6 +266,17 @@ bool WebRequest::TryBody(std::span<const uint8_t> chunk) {
 }
 
 void WebRequest::Finish(WebRequestResult result, std::string error) {
+    if (m_direct) {
+        if (!m_handlerFailed.load() && result == WebRequestResult::Success && !isDone()) {
+            try {
+                m_handler->CompleteContent();
+            } catch (const std::exception& e) {
+                HandlerFailed(std::string("the download handler failed: ") + e.what());
+            }
+        }
+        if (m_handlerFailed.load()) return FinishNow(WebRequestResult::OtherError, m_handlerError);
+        return FinishNow(result, std::move(error));
+    }
     if (m_handler) {
         {
             std::lock_guard lock(m_mutex);
@@ -235,11 +301,12 @@ void WebRequest::FinishNow(WebRequestResult result, std::string error) {
         m_error = std::move(error);
         m_done.store(true, std::memory_order_release);
     }
+    m_done.notify_all();
     Signal();
 }
 
 void WebRequest::Pump() {
-    if (!m_handler || !m_sent || isDone()) return;
+    if (!m_handler || !m_sent || isDone() || m_direct) return;
     bool resume, finished, begun;
     long code;
     std::optional<uint64_t> hint;
@@ -264,6 +331,7 @@ void WebRequest::Pump() {
         if (begun && !m_codeDelivered) {
             m_codeDelivered = true;
             m_handler->ReceiveResponseCode(code);
+            m_handler->ReceiveResponseHeaders(m_headers);
             if (hint && code < 400) m_handler->ReceiveContentLength(*hint);
         }
         if (!m_drain.empty()) {

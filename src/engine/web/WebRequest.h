@@ -36,6 +36,10 @@ public:
     void SetRequestHeader(std::string name, std::string value);
     void SetTimeout(int seconds) { m_info.timeoutSeconds = seconds; }
     int timeout() const { return m_info.timeoutSeconds; }
+    // Before Send only: http(s) exchanges go through this HTTP proxy ("host:port" or a URL);
+    // empty = none.
+    void SetProxy(std::string proxy);
+    const std::string& proxy() const { return m_info.proxy; }
     // Before Send only: the body goes to the handler chunk by chunk (see DownloadHandlerScript)
     // and body() stays null. isDone() turns true only after the handler has had every chunk.
     void SetDownloadHandler(std::shared_ptr<DownloadHandlerScript> handler);
@@ -48,6 +52,10 @@ public:
     void Abort();
 
     bool isDone() const { return m_done.load(std::memory_order_acquire); }
+    // Blocks the calling thread, without spinning, until the request is done. Only for a request
+    // no frame has to pump: one without a download handler, or whose handler takes its calls on
+    // the transfer's thread.
+    void WaitUntilDone() const { m_done.wait(false, std::memory_order_acquire); }
     WebRequestResult result() const;
     const std::string& error() const { return m_error; }
     long responseCode() const { return m_code; }
@@ -78,7 +86,11 @@ public:
 
 private:
     bool TryBody(std::span<const uint8_t> chunk) override;
+    bool WantsMore() const override { return !m_handlerFailed.load(std::memory_order_relaxed); }
     void FinishNow(WebRequestResult result, std::string error);
+    // Transfer-thread delivery (a handler that takes its calls there): false once it refused.
+    bool Deliver(std::span<const uint8_t> chunk);
+    void HandlerFailed(std::string why);
     void Unlist();
 
     void Begin(long code, WebHeaders headers, bool hasBody,
@@ -112,6 +124,10 @@ private:
     WebRequestResult m_backendResult = WebRequestResult::InProgress;
     std::string m_backendError;
     bool m_codeDelivered = false;       // main thread
+    // Transfer-thread delivery: the handler is fed by the backend's calls, never by Pump.
+    bool m_direct = false;
+    std::atomic<bool> m_handlerFailed{false};
+    std::string m_handlerError;  // backend side, read once done
     std::atomic<bool> m_listed{false};  // written on the main thread
     bool m_texture = false;
     std::shared_ptr<Texture> m_decoded;

@@ -1,0 +1,61 @@
+#include "engine/WholeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace rk::engine {
+
+namespace {
+
+// Room past the expected end, so that the read which finds the end needs no second buffer.
+constexpr size_t kProbe = 64 * 1024;
+
+[[noreturn]] void Fail(int error, const char* what, const std::string& path) {
+    throw std::system_error(error, std::generic_category(), std::string(what) + " '" + path + "'");
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadWhole(uint64_t expectedSize, const ReadSome& read, uint64_t trustUpTo) {
+    const uint64_t trusted = std::min(expectedSize, trustUpTo);
+    std::vector<uint8_t> out(static_cast<size_t>(trusted) + kProbe);
+    size_t have = 0;
+    for (;;) {
+        if (have == out.size()) out.resize(out.size() * 2);  // longer than expected: rare
+        size_t n = read(std::span<uint8_t>(out.data() + have, out.size() - have));
+        if (n == 0) break;
+        have += n;
+    }
+    out.resize(have);  // shrinking keeps the buffer: nothing is copied
+    return out;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail(errno, "cannot open", path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) Fail(errno, "cannot stat", path);
+    if (S_ISDIR(st.st_mode)) throw std::system_error(EISDIR, std::generic_category(), path);
+    // The length is what to expect, not a promise: a file may change while it is read, and
+    // some (under /proc) report 0.
+    uint64_t expected =
+        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return ReadWhole(expected, [&](std::span<uint8_t> into) -> size_t {
+        for (;;) {
+            ssize_t n = ::read(fd, into.data(), into.size());
+            if (n >= 0) return static_cast<size_t>(n);
+            if (errno != EINTR) Fail(errno, "cannot read", path);
+        }
+    });
+}
+
+}  // namespace rk::engine
