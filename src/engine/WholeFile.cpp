@@ -14,6 +14,7 @@ namespace {
 
 // Room past the expected end, so that the read which finds the end needs no second buffer.
 constexpr size_t kProbe = 64 * 1024;
+constexpr size_t kStep = 1 << 20;
 
 [[noreturn]] void Fail(int error, const char* what, const std::string& path) {
     throw std::system_error(error, std::generic_category(), std::string(what) + " '" + path + "'");
@@ -23,15 +24,20 @@ constexpr size_t kProbe = 64 * 1024;
 
 std::vector<uint8_t> ReadWhole(uint64_t expectedSize, const ReadSome& read, uint64_t trustUpTo) {
     const uint64_t trusted = std::min(expectedSize, trustUpTo);
-    std::vector<uint8_t> out(static_cast<size_t>(trusted) + kProbe);
+    std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(trusted) + kProbe);
     size_t have = 0;
     for (;;) {
-        if (have == out.size()) out.resize(out.size() * 2);  // longer than expected: rare
+        // longer than expected: rare, and the only case that copies what was read
+        if (have == out.capacity()) out.reserve(out.capacity() * 2);
+        // The buffer is zeroed a step at a time just before the read fills it, while the step
+        // is still in the cache: one pass over the memory instead of two.
+        out.resize(have + std::min(kStep, out.capacity() - have));
         size_t n = read(std::span<uint8_t>(out.data() + have, out.size() - have));
+        out.resize(have + n);
         if (n == 0) break;
         have += n;
     }
-    out.resize(have);  // shrinking keeps the buffer: nothing is copied
     return out;
 }
 

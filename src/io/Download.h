@@ -77,9 +77,9 @@ public:
 class Download : public std::enable_shared_from_this<Download> {
 public:
     // Writes the body straight into the open file at its position; never keeps it in memory.
-    // It takes the body on the transfer's thread, so the file fills at the network's pace
-    // whatever the frame rate; the counters may be read from the main thread at any time, the
-    // rest once the request is done.
+    // It takes the body off the main thread, so the file fills at the network's pace whatever
+    // the frame rate; the counters may be read from the main thread at any time, the rest once
+    // the request is done.
     class HttpDownloadFileWriter : public rk::engine::DownloadHandlerScript {
     public:
         static constexpr int32_t DefaultPreAllocated = 1048576;
@@ -87,7 +87,7 @@ public:
         // write: an open file descriptor positioned at the resume offset (not owned).
         HttpDownloadFileWriter(int write, int32_t buffSize);
 
-        bool ReceivesOnTransferThread() const override { return true; }
+        bool ReceivesOffMainThread() const override { return true; }
         bool ReceiveData(const uint8_t* data, int dataLength) override;
         void ReceiveContentLength(uint64_t contentLength) override;
         void ReceiveResponseCode(long code) override;

@@ -574,7 +574,10 @@ TEST_F(DownloadTest, BothRequestsGoThroughTheRecordsProxy) {
     FaultServer proxy;
     const std::string content = Content(8 * 1024, 43);
     proxy.Put("via.bin", content);
-    const int refusedPort = FreePort();
+    // Bound and not listening for the whole test: connections to it are refused, and no other
+    // server can take the port meanwhile.
+    int refusedPort = 0;
+    const int held = BindLoopback(&refusedPort);
     const std::string unreachable = "127.0.0.1:" + std::to_string(refusedPort);
 
     // Through a working proxy: the server itself cannot be reached, the proxy serves the file.
@@ -603,6 +606,7 @@ TEST_F(DownloadTest, BothRequestsGoThroughTheRecordsProxy) {
     EXPECT_EQ(failed.failures, 1);
     EXPECT_EQ(failed.state, DownLoadErrorState::NoNetWork);
     EXPECT_TRUE(server.Seen().empty());
+    close(held);
 }
 
 }  // namespace

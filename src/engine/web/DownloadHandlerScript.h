@@ -2,9 +2,10 @@
 // The scripted download handler: a request given one hands it the body chunk by chunk on the main
 // thread (in WebRequest::Pump, once per frame) instead of keeping it in memory. The handler's
 // buffer size bounds what the facility holds for it: when the frame loop falls behind, the
-// transfer is paused rather than buffered further. A handler that takes its calls on the
-// transfer's own thread (ReceivesOnTransferThread) gets them as they arrive, at the network's
-// pace, whatever the frame rate. Owned by its creator and shared with the request that feeds it.
+// transfer is paused rather than buffered further. A handler that takes its calls off the main
+// thread (ReceivesOffMainThread) gets them from a thread of its request's own as soon as data
+// arrives, within the same bound, whatever the frame rate. Owned by its creator and shared with
+// the request that feeds it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,10 +24,10 @@ public:
 
     size_t BufferSize() const { return m_bufferSize; }
 
-    // Whether the calls below may come on the transfer's thread instead of the main thread; such
-    // a handler does only thread-safe work in them. The request turns done after the last call
-    // either way, and no call comes after the request is aborted or destroyed.
-    virtual bool ReceivesOnTransferThread() const { return false; }
+    // Whether the calls below may come from the request's delivery thread instead of the main
+    // thread; such a handler does only thread-safe work in them. The request turns done after
+    // the last call either way, and no call comes after the request is aborted or destroyed.
+    virtual bool ReceivesOffMainThread() const { return false; }
 
     // Main thread (see above), in this order: the response status once, its headers once, the
     // announced body length once (when the response has one), then every chunk. Returning false

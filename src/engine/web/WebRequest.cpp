@@ -89,6 +89,7 @@ WebRequest::WebRequest(std::string method, std::string url) {
 
 WebRequest::~WebRequest() {
     Abort();
+    StopDelivery();
     // First: waits until the backend is out of its last call into this request.
     m_transport.reset();
     Unlist();
@@ -125,30 +126,39 @@ void WebRequest::Send() {
     if (m_sent) throw std::logic_error("WebRequest: Send was already called");
     m_sent = true;
     if (m_handler) {
+        m_fill.reserve(m_handler->BufferSize());
+        m_drain.reserve(m_handler->BufferSize());
         m_info.receiveBufferSize = m_handler->BufferSize();
-        m_direct = m_handler->ReceivesOnTransferThread();
+        m_direct = m_handler->ReceivesOffMainThread();
         if (!m_direct) {
-            m_fill.reserve(m_handler->BufferSize());
-            m_drain.reserve(m_handler->BufferSize());
             Pumped().push_back(this);
             m_listed = true;
         }
     }
+    const web::Backend* chosen = nullptr;
+    std::string refusal;
     if (m_info.method != "GET" && m_info.method != "HEAD") {
-        Finish(WebRequestResult::OtherError, "unsupported method " + m_info.method);
-        return;
-    }
-    for (const auto& backend : web::Backends()) {
-        if (backend.serves(m_info.url)) {
-            m_transport = backend.make();
-            m_transport->Start(m_info, *this);
-            return;
+        refusal = "unsupported method " + m_info.method;
+    } else {
+        for (const auto& backend : web::Backends()) {
+            if (backend.serves(m_info.url)) {
+                chosen = &backend;
+                break;
+            }
         }
+        if (!chosen) refusal = "no backend serves the location " + m_info.url;
     }
-    Finish(WebRequestResult::OtherError, "no backend serves the location " + m_info.url);
+    if (chosen) m_transport = chosen->make();
+    // After the transport exists (the thread may resume it), before it starts (it may finish
+    // inside Start).
+    if (m_direct) m_delivery = std::thread([this] { DeliveryLoop(); });
+    if (!chosen) return Finish(WebRequestResult::OtherError, refusal);
+    m_transport->Start(m_info, *this);
 }
 
 void WebRequest::Abort() {
+    // The delivery thread first: it may resume the transport, and no handler call may follow.
+    StopDelivery();
     if (m_transport && !isDone()) m_transport->Abort();
     if (m_sent && !isDone()) FinishNow(WebRequestResult::OtherError, "aborted");
     Unlist();
@@ -172,24 +182,6 @@ std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) 
 
 void WebRequest::Begin(long code, WebHeaders headers, bool hasBody,
                        std::optional<uint64_t> sizeHint) {
-    if (m_direct) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (isDone()) return;
-            m_code = code;
-            m_headers = std::move(headers);
-        }
-        // The owner reads the response only once done, so the headers can be read here unlocked.
-        try {
-            m_handler->ReceiveResponseCode(code);
-            m_handler->ReceiveResponseHeaders(m_headers);
-            if (sizeHint && code < 400) m_handler->ReceiveContentLength(*sizeHint);
-        } catch (const std::exception& e) {
-            HandlerFailed(std::string("the download handler failed: ") + e.what());
-        }
-        Signal();
-        return;
-    }
     std::lock_guard lock(m_mutex);
     if (isDone()) return;
     m_code = code;
@@ -197,6 +189,7 @@ void WebRequest::Begin(long code, WebHeaders headers, bool hasBody,
     if (m_handler) {
         m_begun = true;
         m_sizeHint = sizeHint;
+        if (m_direct) m_arrived.notify_one();
         Signal();
         return;
     }
@@ -204,37 +197,15 @@ void WebRequest::Begin(long code, WebHeaders headers, bool hasBody,
     if (hasBody && sizeHint) m_body.reserve(static_cast<size_t>(std::min(*sizeHint, kMaxReserve)));
 }
 
-void WebRequest::HandlerFailed(std::string why) {
-    if (m_handlerFailed.load()) return;
-    m_handlerError = std::move(why);
-    m_handlerFailed.store(true);
-}
-
-bool WebRequest::Deliver(std::span<const uint8_t> chunk) {
-    if (m_handlerFailed.load() || isDone() || m_code >= 400 || chunk.empty()) return true;
-    try {
-        if (!m_handler->ReceiveData(chunk.data(), static_cast<int>(chunk.size()))) {
-            HandlerFailed("the download handler refused the data");
-            return false;
-        }
-    } catch (const std::exception& e) {
-        HandlerFailed(std::string("the download handler failed: ") + e.what());
-        return false;
-    }
-    Signal();
-    return true;
-}
-
 void WebRequest::Body(std::span<const uint8_t> chunk) {
-    if (m_direct) {
-        Deliver(chunk);
-        return;
-    }
     std::lock_guard lock(m_mutex);
     if (isDone()) return;
     if (m_handler) {
         // A backend that cannot pause (it finishes inside Start) is given no limit.
-        if (m_code < 400) m_fill.insert(m_fill.end(), chunk.begin(), chunk.end());
+        if (m_code < 400 && !m_handlerFailed.load()) {
+            m_fill.insert(m_fill.end(), chunk.begin(), chunk.end());
+            if (m_direct) m_arrived.notify_one();
+        }
         return;
     }
     if (!m_hasBody) return;
@@ -242,17 +213,14 @@ void WebRequest::Body(std::span<const uint8_t> chunk) {
 }
 
 bool WebRequest::TryBody(std::span<const uint8_t> chunk) {
-    if (m_direct) {
-        Deliver(chunk);
-        return true;
-    }
     if (!m_handler) {
         Body(chunk);
         return true;
     }
     {
         std::lock_guard lock(m_mutex);
-        if (isDone() || m_code >= 400) return true;  // dropped: failed responses feed nothing
+        // Dropped: failed responses feed nothing, nor does a handler that refused.
+        if (isDone() || m_code >= 400 || m_handlerFailed.load()) return true;
         size_t cap = m_handler->BufferSize();
         // One chunk larger than the buffer is taken when the buffer is empty, or it would never go.
         if (!m_fill.empty() && m_fill.size() + chunk.size() > cap) {
@@ -260,23 +228,13 @@ bool WebRequest::TryBody(std::span<const uint8_t> chunk) {
             return false;
         }
         m_fill.insert(m_fill.end(), chunk.begin(), chunk.end());
+        if (m_direct) m_arrived.notify_one();
     }
     Signal();
     return true;
 }
 
 void WebRequest::Finish(WebRequestResult result, std::string error) {
-    if (m_direct) {
-        if (!m_handlerFailed.load() && result == WebRequestResult::Success && !isDone()) {
-            try {
-                m_handler->CompleteContent();
-            } catch (const std::exception& e) {
-                HandlerFailed(std::string("the download handler failed: ") + e.what());
-            }
-        }
-        if (m_handlerFailed.load()) return FinishNow(WebRequestResult::OtherError, m_handlerError);
-        return FinishNow(result, std::move(error));
-    }
     if (m_handler) {
         {
             std::lock_guard lock(m_mutex);
@@ -284,10 +242,11 @@ void WebRequest::Finish(WebRequestResult result, std::string error) {
             m_backendDone = true;
             m_backendResult = result;
             m_backendError = std::move(error);
+            if (m_direct) m_arrived.notify_one();
         }
         Signal();
         // Nothing will pump a request that never got listed (a failure before Send listed it).
-        if (!m_listed) FinishNow(m_backendResult, m_backendError);
+        if (!m_listed && !m_direct) FinishNow(m_backendResult, m_backendError);
         return;
     }
     FinishNow(result, std::move(error));
@@ -307,6 +266,35 @@ void WebRequest::FinishNow(WebRequestResult result, std::string error) {
 
 void WebRequest::Pump() {
     if (!m_handler || !m_sent || isDone() || m_direct) return;
+    Deliver();
+}
+
+void WebRequest::DeliveryLoop() {
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_arrived.wait(lock, [&] {
+                return m_stopDelivery || !m_fill.empty() || m_refused ||
+                       (m_begun && !m_codeDelivered) || m_backendDone;
+            });
+            if (m_stopDelivery) return;
+        }
+        Deliver();
+        if (isDone()) return;
+    }
+}
+
+void WebRequest::StopDelivery() {
+    if (!m_delivery.joinable()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopDelivery = true;
+    }
+    m_arrived.notify_one();
+    m_delivery.join();
+}
+
+void WebRequest::Deliver() {
     bool resume, finished, begun;
     long code;
     std::optional<uint64_t> hint;
@@ -323,7 +311,14 @@ void WebRequest::Pump() {
     }
     if (resume && m_transport) m_transport->Resume();
     auto fail = [&](std::string why) {
-        if (m_transport) m_transport->Abort();
+        if (m_direct) {
+            // The owner's thread stops the transport; it ends by itself once it finds the sink
+            // wanting no more (see WantsMore).
+            m_handlerFailed = true;
+            if (m_transport) m_transport->Resume();
+        } else if (m_transport) {
+            m_transport->Abort();
+        }
         FinishNow(WebRequestResult::OtherError, std::move(why));
         Unlist();
     };
