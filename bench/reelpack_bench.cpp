@@ -1,6 +1,8 @@
 // `reelpack encrypt` and `reelpack decrypt` of a 64 MiB file as whole processes, against the
 // same work done by a libmcrypt program (bench/peers/mcrypt_cipher.cpp), in the same run:
-// median of alternating rounds, both outputs compared byte for byte.
+// median of alternating rounds, both outputs compared byte for byte. The files live in a memory
+// folder (/dev/shm) when there is one: on a shared machine the disk's write-back stalls both
+// processes by whole seconds at random, which says nothing about either.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -41,8 +43,10 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 int main() {
-    const fs::path dir = fs::temp_directory_path() / ("reelkit-reelpack-bench-" +
-                                                      std::to_string(::getpid()));
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
+                                                          : fs::temp_directory_path();
+    const fs::path dir = base / ("reelkit-reelpack-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path plain = dir / "plain.bin";
     {
@@ -104,8 +108,9 @@ int main() {
         double a = Median(ours[dec]), b = Median(theirs[dec]);
         std::printf(
             "reelpack %s 64 MiB: %.3f s, libmcrypt program %.3f s: %.2fx faster%s (median of %d, "
-            "outputs identical)\n",
-            dec ? "decrypt" : "encrypt", a, b, b / a, dec ? " (goal >= 4x)" : "", kRounds);
+            "outputs identical, in %s)\n",
+            dec ? "decrypt" : "encrypt", a, b, b / a, dec ? " (goal >= 4x)" : "", kRounds,
+            base.c_str());
     }
     return 0;
 }
