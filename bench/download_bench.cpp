@@ -101,8 +101,7 @@ int main() {
 
     // One download of `url` into `target` with frames paced to `fps` (0 = uncapped); seconds, or
     // a negative value when it failed.
-    auto download = [&](const std::string& url, const fs::path& target, double fps,
-                        long& frames) {
+    auto download = [&](const std::string& url, const fs::path& target, double fps, long& frames) {
         auto d = std::make_shared<DownloadData>(url, target.string());
         bool ok = false, failed = false;
         d->onOneSuccess = [&](DataPtr) { ok = true; };
@@ -110,8 +109,8 @@ int main() {
             std::fprintf(stderr, "download failed: %s\n", m.c_str());
             failed = true;
         };
-        const auto budget = fps > 0 ? std::chrono::duration<double>(1.0 / fps)
-                                    : std::chrono::duration<double>(0);
+        const auto budget =
+            fps > 0 ? std::chrono::duration<double>(1.0 / fps) : std::chrono::duration<double>(0);
         auto t0 = Clock::now();
         DownloadManager::AddDownloadQueue(d);
         while (!ok && !failed) {
@@ -174,8 +173,8 @@ int main() {
     std::printf("  curl -s -o FILE   %6.0f MiB/s (%.3f s)\n", kBigMiB / c, c);
     std::printf("  Download @60 fps  %6.0f MiB/s (%.3f s, %ld frames): %.2fx curl (goal >= 0.8x)\n",
                 kBigMiB / f60, f60, frames60 / kRounds, c / f60);
-    std::printf("  Download uncapped %6.0f MiB/s (%.3f s, %ld frames): %.2fx curl\n",
-                kBigMiB / f0, f0, framesUncapped / kRounds, c / f0);
+    std::printf("  Download uncapped %6.0f MiB/s (%.3f s, %ld frames): %.2fx curl\n", kBigMiB / f0,
+                f0, framesUncapped / kRounds, c / f0);
     std::printf("  peak RSS growth during the downloads: %.1f MiB (goal <= 64 MiB)\n",
                 peakGrowthKiB / 1024.0);
 

@@ -117,9 +117,10 @@ int main() {
         status = 1;
     }
     const double a = Median(ours), b = Median(plain);
-    std::printf("ReadAllBytes 256 MiB: %.1f ms, plain read of the size into a fresh buffer %.1f ms: "
-                "%.2fx the plain read (goal <= 1.1x; median of %d)\n",
-                a * 1e3, b * 1e3, a / b, kRounds);
+    std::printf(
+        "ReadAllBytes 256 MiB: %.1f ms, plain read of the size into a fresh buffer %.1f ms: "
+        "%.2fx the plain read (goal <= 1.1x; median of %d)\n",
+        a * 1e3, b * 1e3, a / b, kRounds);
 
     // 2. ReadStreamingAssets over http: CPU against wall time.
     rk::test::NginxServer nginx(dir.Path());
@@ -137,8 +138,9 @@ int main() {
         }
     }
     const double wall = Median(walls), cpu = Median(cpus);
-    std::printf("ReadStreamingAssets 256 MiB over http: wall %.3f s, CPU %.3f s: CPU %.2fx wall "
-                "(goal <= 1.2x; median of %zu)\n",
-                wall, cpu, cpu / wall, walls.size());
+    std::printf(
+        "ReadStreamingAssets 256 MiB over http: wall %.3f s, CPU %.3f s: CPU %.2fx wall "
+        "(goal <= 1.2x; median of %zu)\n",
+        wall, cpu, cpu / wall, walls.size());
     return status;
 }

@@ -44,8 +44,8 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 int main() {
     std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
-                                                          : fs::temp_directory_path();
+    const fs::path base =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     const fs::path dir = base / ("reelkit-reelpack-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path plain = dir / "plain.bin";
@@ -79,8 +79,8 @@ int main() {
                     Run(reelpack + " " + verb + " " + keyText + " " + q(in) + " " + q(out)));
             };
             auto peers = [&] {
-                theirs[dec].push_back(Run(peer + (dec ? " dec " : " enc ") + key + " " +
-                                          q(peerIn) + " " + q(peerOut)));
+                theirs[dec].push_back(Run(peer + (dec ? " dec " : " enc ") + key + " " + q(peerIn) +
+                                          " " + q(peerOut)));
             };
             if (round % 2) {
                 peers();

@@ -164,8 +164,8 @@ public:
         if (m_entry.status == PackageArchive::Status::Found && m_entry.sized &&
             m_total != m_entry.size) {
             m_entry.status = PackageArchive::Status::Failed;
-            m_entry.error = "entry " + m_name + " is damaged (" + std::to_string(m_total) +
-                            " of " + std::to_string(m_entry.size) + " bytes)";
+            m_entry.error = "entry " + m_name + " is damaged (" + std::to_string(m_total) + " of " +
+                            std::to_string(m_entry.size) + " bytes)";
         }
     }
 
@@ -188,8 +188,7 @@ PackageArchive::Entry PackageArchive::Read(
     return WithEntry(archivePath, name, [&](zip_file_t* zf, Entry& out) {
         EntryReader reader(zf, out, name);
         std::vector<uint8_t> buf(256 * 1024);
-        while (size_t n = reader.Some(buf))
-            chunk(std::span<const uint8_t>(buf.data(), n));
+        while (size_t n = reader.Some(buf)) chunk(std::span<const uint8_t>(buf.data(), n));
         reader.Check();
     });
 }

@@ -269,8 +269,8 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
             // (or fail its digest) on every later attempt.
             Log::Warning("xxx file on disk is longer than the download (" +
                          std::to_string(self->_savedLength) + " > " +
-                         std::to_string(self->_totalLength) + "), starting over: " +
-                         data.savaFilePath);
+                         std::to_string(self->_totalLength) +
+                         "), starting over: " + data.savaFilePath);
             self->StartOver(fd);
         }
         for (int attempt = 0; self->_savedLength < self->_totalLength; ++attempt) {
@@ -296,9 +296,11 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
                 self->GetProgress(self->_request.get());
             }
             // A part other than the one asked for was refused: ask once more for the whole file.
-            if (attempt > 0 || self->_isCancel || !self->_request || !self->m_writer->RangeMismatch())
+            if (attempt > 0 || self->_isCancel || !self->_request ||
+                !self->m_writer->RangeMismatch())
                 break;
-            Log::Warning("xxx " + self->m_writer->WriteErrorText() + ", starting over: " + data.url);
+            Log::Warning("xxx " + self->m_writer->WriteErrorText() +
+                         ", starting over: " + data.url);
             self->_request.reset();
             self->StartOver(fd);
         }
@@ -319,7 +321,8 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
 
 void Download::StartOver(int fd) {
     if (::ftruncate(fd, 0) != 0)
-        throw std::runtime_error(std::string("cannot start the file over: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("cannot start the file over: ") +
+                                 std::strerror(errno));
     _startLength = _savedLength = _loadedLength = 0;
 }
 

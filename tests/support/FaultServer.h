@@ -134,7 +134,8 @@ private:
             case Fault::RangeFromStart:
             case Fault::RangeEarly:
                 if (!head && q.ranges.size() == 1) {
-                    const size_t asked = static_cast<size_t>(std::max<ssize_t>(0, q.ranges[0].first));
+                    const size_t asked =
+                        static_cast<size_t>(std::max<ssize_t>(0, q.ranges[0].first));
                     size_t from = 0;
                     if (file.fault == Fault::RangeEarly) from = asked > 10000 ? asked - 10000 : 0;
                     from = std::min(from, file.content.size());

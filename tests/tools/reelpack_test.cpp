@@ -159,8 +159,7 @@ TEST(Reelpack, EncryptAndDecryptAcrossSliceEdgesMatchTheFramework) {
         std::vector<uint8_t> plain(size);
         for (size_t i = 0; i < size; ++i) plain[i] = static_cast<uint8_t>(i * 131 + size);
         test::WriteBytes(t.Path() / "plain", plain);
-        ASSERT_EQ(Reelpack("encrypt k " + Q(t.Path() / "plain") + " " + Q(t.Path() / "enc")).rc,
-                  0);
+        ASSERT_EQ(Reelpack("encrypt k " + Q(t.Path() / "plain") + " " + Q(t.Path() / "enc")).rc, 0);
         EXPECT_EQ(test::ReadBytes(t.Path() / "enc"), AESManager::Encrypt(std::string("k"), plain));
         ASSERT_EQ(Reelpack("decrypt k " + Q(t.Path() / "enc") + " " + Q(t.Path() / "dec")).rc, 0);
         EXPECT_EQ(test::ReadBytes(t.Path() / "dec"), plain);

@@ -25,12 +25,12 @@
 #include "app/KVPackageManagerEX.h"
 #include "app/PackageFormat.h"
 #include "app/Rijndael256.h"
+#include "engine/WholeFile.h"
 #include "engine/assets/Bundle.h"
 #include "engine/assets/BundleFormat.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/render/Png.h"
 #include "engine/render/Texture.h"
-#include "engine/WholeFile.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -400,14 +400,17 @@ int CmdCipher(const std::vector<std::string>& argv, bool encrypt) {
         left -= have;
         if (!last) {
             if (encrypt)
-                cipher.EncryptBlocks(slice.data(), slice.data(), have / rk::Rijndael256::kBlockSize);
+                cipher.EncryptBlocks(slice.data(), slice.data(),
+                                     have / rk::Rijndael256::kBlockSize);
             else
-                cipher.DecryptBlocks(slice.data(), slice.data(), have / rk::Rijndael256::kBlockSize);
+                cipher.DecryptBlocks(slice.data(), slice.data(),
+                                     have / rk::Rijndael256::kBlockSize);
             out.Write(slice.data(), slice.size());
             continue;
         }
         uint8_t more = 0;
-        if (::read(fd, &more, 1) != 0) throw Failure{"cannot read " + inPath + ": it grew while read"};
+        if (::read(fd, &more, 1) != 0)
+            throw Failure{"cannot read " + inPath + ": it grew while read"};
         try {
             if (encrypt)
                 rk::AESManager::EncryptInPlace(key, slice);

@@ -118,7 +118,8 @@ private:
     std::atomic<bool> m_done{false};
 
     // Download-handler mode: the backend fills m_fill (bounded by the handler's buffer size) and
-    // Pump swaps it with m_drain, so the backend goes on while the main thread writes.
+    // the deliverer (Pump, or m_delivery) swaps it with m_drain, so the backend goes on while the
+    // handler writes.
     std::shared_ptr<DownloadHandlerScript> m_handler;
     std::optional<uint64_t> m_sizeHint;
     std::vector<uint8_t> m_fill;
@@ -128,7 +129,7 @@ private:
     bool m_backendDone = false;
     WebRequestResult m_backendResult = WebRequestResult::InProgress;
     std::string m_backendError;
-    bool m_codeDelivered = false;       // the delivering thread
+    bool m_codeDelivered = false;  // the delivering thread
     // A handler taking its calls off the main thread is fed by m_delivery, never by Pump.
     bool m_direct = false;
     std::thread m_delivery;
