@@ -1,6 +1,7 @@
 #include "engine/WholeFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,21 @@ namespace {
 constexpr size_t kProbe = 64 * 1024;
 constexpr size_t kStep = 1 << 20;
 
+// Maps in the pages of a large buffer with one call instead of a fault per page (Linux 5.14 on;
+// elsewhere the pages fault in as they are written).
+void Populate(uint8_t* data, size_t size) {
+#ifdef __linux__
+    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, missing from older headers
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 [[noreturn]] void Fail(int error, const char* what, const std::string& path) {
     throw std::system_error(error, std::generic_category(), std::string(what) + " '" + path + "'");
 }
@@ -26,6 +42,7 @@ std::vector<uint8_t> ReadWhole(uint64_t expectedSize, const ReadSome& read, uint
     const uint64_t trusted = std::min(expectedSize, trustUpTo);
     std::vector<uint8_t> out;
     out.reserve(static_cast<size_t>(trusted) + kProbe);
+    if (trusted >= kStep) Populate(out.data(), out.capacity());
     size_t have = 0;
     for (;;) {
         // longer than expected: rare, and the only case that copies what was read
