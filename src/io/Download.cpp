@@ -231,6 +231,7 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
         self->_loadedLength = 0;
         self->_startLength = self->_savedLength = FileSize(fd);
         // 3
+        bool sizeKnown = data.fileLength > 0;  // a reported 0 is a size; no report is none
         if (data.fileLength > 0) {
             self->_totalLength = data.fileLength;
         } else {
@@ -261,10 +262,13 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
             }
             auto length = self->headRequest->GetResponseHeader("Content-Length");
             self->headRequest.reset();
-            if (length && !length->empty()) self->_totalLength = ParseLength(*length);
+            if (length && !length->empty()) {
+                self->_totalLength = ParseLength(*length);
+                sizeKnown = true;
+            }
         }
         // 6
-        if (self->_totalLength > 0 && self->_savedLength > self->_totalLength) {
+        if (sizeKnown && self->_savedLength > self->_totalLength) {
             // Longer than the whole file: not a part of it. Kept, it would count as complete
             // (or fail its digest) on every later attempt.
             Log::Warning("xxx file on disk is longer than the download (" +

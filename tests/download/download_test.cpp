@@ -566,6 +566,17 @@ TEST_F(DownloadTest, AFileLongerThanTheDownloadStartsOver) {
         EXPECT_NE(server.Seen().back().find("Range:bytes=0-"), std::string::npos);
     }
     EXPECT_TRUE(log.Contains("is longer than the download"));
+
+    // The server's file is empty now: what is on disk goes, and nothing is fetched.
+    server.Put("long.bin", "");
+    WriteFile(Data() / "long.bin", content);
+    Outcome emptied;
+    auto e = Record(server.Url("long.bin"), "long.bin", emptied);
+    auto edl = std::make_shared<Download>(e);
+    edl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return emptied.Done(); }));
+    EXPECT_EQ(emptied.successes, 1) << emptied.errorMsg;
+    EXPECT_EQ(Saved("long.bin"), "");
 }
 
 // Regression: DownloadData.proxyUrl was never used, so a download meant to go through a proxy
