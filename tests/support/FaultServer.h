@@ -47,6 +47,9 @@ public:
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         WaitForListener(m_port);
+        // The socket accepts (it is bound and listening) before the loop runs, and a stop that
+        // comes before the loop is lost: the destructor would wait for it forever.
+        while (!m_server.is_running()) std::this_thread::yield();
     }
     ~FaultServer() {
         {
