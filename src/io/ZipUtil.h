@@ -97,7 +97,7 @@ public:
     using Submit = std::function<void(std::function<void()>)>;
     static void SetSubmit(Submit submit);
     // The worker's slice clock (milliseconds) and pause. Empty members restore the wall clock
-    // (CommonUtils::GetTimeStamp(false)) and a real sleep. A job takes its pacing when it starts.
+    // (SystemClock::TimeStamp(false)) and a real sleep. A job takes its pacing when it starts.
     struct Pacing {
         std::function<int64_t()> now;
         std::function<void(int32_t milliseconds)> sleep;

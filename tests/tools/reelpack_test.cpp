@@ -183,6 +183,33 @@ TEST(Reelpack, EncryptDecryptRoundTripAndMatchTheFramework) {
     EXPECT_EQ(ReadFile(t.Path() / "dec"), "lua.pb contents");
 }
 
+// The tool goes through a file in slices of 1 MiB; sizes around the slice edges must give what
+// the framework's whole-buffer cipher gives, and a wrong key found only in the last slice must
+// leave nothing behind.
+TEST(Reelpack, EncryptAndDecryptAcrossSliceEdgesMatchTheFramework) {
+    TempDir t;
+    const size_t kSlice = 1 << 20;
+    for (size_t size : {size_t(0), size_t(31), kSlice - 1, kSlice, kSlice + 1, 2 * kSlice + 100}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> plain(size);
+        for (size_t i = 0; i < size; ++i) plain[i] = static_cast<uint8_t>(i * 131 + size);
+        test::WriteBytes(t.Path() / "plain", plain);
+        ASSERT_EQ(Reelpack("encrypt k " + Q(t.Path() / "plain") + " " + Q(t.Path() / "enc")).rc, 0);
+        EXPECT_EQ(test::ReadBytes(t.Path() / "enc"), AESManager::Encrypt(std::string("k"), plain));
+        ASSERT_EQ(Reelpack("decrypt k " + Q(t.Path() / "enc") + " " + Q(t.Path() / "dec")).rc, 0);
+        EXPECT_EQ(test::ReadBytes(t.Path() / "dec"), plain);
+        WriteFile(t.Path() / "dec", "previous");
+        const ToolRun wrong =
+            Reelpack("decrypt other " + Q(t.Path() / "enc") + " " + Q(t.Path() / "dec"));
+        EXPECT_EQ(wrong.rc, 1) << wrong.out;
+        EXPECT_NE(wrong.out.find("padding is invalid"), std::string::npos) << wrong.out;
+        EXPECT_EQ(ReadFile(t.Path() / "dec"), "previous");
+    }
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(t.Path())) n += e.is_regular_file();
+    EXPECT_EQ(n, 3u) << "no temporary file left behind";
+}
+
 TEST(Reelpack, FailuresExitNonZeroAndLeaveTargetsAlone) {
     TempDir t;
     WriteFile(t.Path() / "dup/A.lua", "1");
