@@ -31,7 +31,8 @@ std::string Stamped(const std::string& url) {
     return url + "?t=" + std::to_string(rk::SystemClock::TimeStamp());
 }
 
-// Where a failure was noticed, in the place of a managed stack trace.
+// Where a failure was noticed: the download's method and its address, as the stack text of the
+// failure callbacks.
 std::string StackText(const char* where, const std::string& url) {
     return std::string("  at User.Http.Download.Download.") + where + " (" + url + ")";
 }
@@ -215,7 +216,7 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
         }
     } cutShort{self.get()};
     try {
-        // 1
+        // Open (or create) the target file; what it holds already is kept and resumed.
         int fd = ::open(data.savaFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) {
             std::string why = std::strerror(errno);
@@ -228,15 +229,14 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
             co_return;
         }
         self->m_file = fd;
-        // 2
+        // The length on disk is where the transfer resumes.
         self->_loadedLength = 0;
         self->_startLength = self->_savedLength = FileSize(fd);
-        // 3
+        // The whole size: from the record, else from a HEAD request.
         bool sizeKnown = data.fileLength > 0;  // a reported 0 is a size; no report is none
         if (data.fileLength > 0) {
             self->_totalLength = data.fileLength;
         } else {
-            // 4
             self->headRequest = WebRequest::Head(Stamped(data.url));
             self->headRequest->SetRequestHeader("Cache-control", "nocache");
             self->headRequest->SetTimeout(20);
@@ -248,7 +248,7 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
                 self->CloseFile();
                 co_return;
             }
-            // 5
+            // A failed size request ends the download with its error state.
             WebRequestResult result = self->headRequest->result();
             const std::string error = self->headRequest->error();
             if (IsNetworkFailure(result) || !error.empty()) {
@@ -268,7 +268,6 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
                 sizeKnown = true;
             }
         }
-        // 6
         if (sizeKnown && self->_savedLength > self->_totalLength) {
             // Longer than the whole file: not a part of it. Kept, it would count as complete
             // (or fail its digest) on every later attempt.
@@ -279,7 +278,7 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
             self->StartOver(fd);
         }
         for (int attempt = 0; self->_savedLength < self->_totalLength; ++attempt) {
-            // 7
+            // Ask for the rest, from the length on disk on.
             std::string url = Stamped(data.url);
             lseek(fd, self->_startLength, SEEK_SET);
             self->m_writer = std::make_shared<HttpDownloadFileWriter>(
@@ -291,7 +290,7 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
             self->_request->SetTimeout(data.m_timeOut);
             if (!data.proxyUrl.empty()) self->_request->SetProxy(data.proxyUrl);
             self->_request->Send();
-            // 8
+            // Report progress every frame until the transfer ends.
             for (;;) {
                 if (!self->_request || self->_request->isDone() || self->_isCancel) {
                     self->GetProgress(self->_request.get());
@@ -309,7 +308,7 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
             self->_request.reset();
             self->StartOver(fd);
         }
-        // 9
+        // Close the file and, one frame later, check and report the result.
         self->CloseFile();
         co_await rk::engine::WaitForNextFrame{};
         self->OnLoaded();
