@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/ThreadPool.h"
 #include "engine/Log.h"
 #include "io/FileManager.h"
 #include "io/TextCodec.h"
@@ -99,6 +100,7 @@ std::optional<std::string> FileUtils::GetMD5HashFromFile(const std::string& file
                 throw std::runtime_error(std::strerror(errno));
             }
             if (n == 0) break;
+            if (ThreadPool::JobCancelled()) throw std::runtime_error("stopped: the process exits");
             EVP_DigestUpdate(ctx.get(), buf.get(), static_cast<size_t>(n));
         }
         unsigned char digest[EVP_MAX_MD_SIZE];
