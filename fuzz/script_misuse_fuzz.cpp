@@ -22,12 +22,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// No text that names a host or a path outside the working folder: a call that accepts its
-// arguments may open, write or fetch them.
+// No text that names a path outside the working folder: a call that accepts its arguments may
+// open or write them. Numbers become texts where a text is taken, so a fetch may name a host:
+// scripts/fuzz.sh runs this target without a network.
 const std::vector<std::string> kValues = {
-    "nil",  "true",  "false", "0",   "-1", "1",          "7",    "0.5",
-    "0/0",  "1e300", "''",    "{}",  "{1, 2}", "function() end", "Vector3(1, 2, 3)",
-    "DEAD", "SceneObject",
+    "nil",
+    "true",
+    "false",
+    "0",
+    "-1",
+    "1",
+    "7",
+    "0.5",
+    "0/0",
+    "1e300",
+    "''",
+    "{}",
+    "{1, 2}",
+    "function() end",
+    "Vector3(1, 2, 3)",
+    "DEAD",
+    "SceneObject",
 };
 
 struct World {
@@ -36,7 +51,8 @@ struct World {
         root = fs::temp_directory_path() / ("reelkit-misuse-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(root / "package");
         fs::create_directories(root / "data");
-        fs::current_path(root);  // relative paths land here
+        // Relative paths land here; the corpus folders must be given as absolute paths.
+        fs::current_path(root);
         rk::engine::Engine::Options o;
         o.virtualClock = true;
         o.paths.packageDataPath = (root / "package").string();
@@ -45,8 +61,8 @@ struct World {
         engine = std::make_unique<rk::engine::Engine>(o);
         rk::engine::Prefs::Open(o.paths.writableDataPath);
         env = std::make_unique<rk::script::LuaEnv>(rk::ScriptRegistry());
-        misuse = std::make_unique<rk::test::ScriptMisuse>(env->State(), rk::ScriptRegistry(),
-                                                          kValues);
+        misuse =
+            std::make_unique<rk::test::ScriptMisuse>(env->State(), rk::ScriptRegistry(), kValues);
     }
     fs::path root;
     std::unique_ptr<rk::engine::Engine> engine;

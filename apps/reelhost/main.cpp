@@ -81,8 +81,8 @@ double ParseNumber(const std::string& flag, const std::string& text, bool positi
             throw std::invalid_argument(text);
         return v;
     } catch (const std::exception&) {
-        Fail(flag + " needs a finite " + (positive ? "positive" : "non-negative") + " number, got '" +
-             text + "'");
+        Fail(flag + " needs a finite " + (positive ? "positive" : "non-negative") +
+             " number, got '" + text + "'");
     }
 }
 
@@ -112,13 +112,11 @@ Args Parse(int argc, char** argv) {
             a.input = v;
         else if (flag == "--gui-png")
             a.guiPng = v;
-        else if (flag == "--frames")
-        {
+        else if (flag == "--frames") {
             double n = ParseNumber(flag, v, true);
             if (n > 1e18) Fail("--frames needs at most 1e18 frames, got '" + v + "'");
             a.frames = static_cast<long long>(n);
-        }
-        else if (flag == "--seconds")
+        } else if (flag == "--seconds")
             a.seconds = ParseNumber(flag, v, true);
         else if (flag == "--fixed-dt")
             a.fixedDt = ParseNumber(flag, v, true);

@@ -22,14 +22,13 @@ int32_t TickCountMs() {
 
 Clock::Clock(bool virtualClock, double frameDelta, double fixedStep, double maxDeltaTime)
     : m_virtual(virtualClock),
-      m_virtualDelta(frameDelta),
+      m_virtualDelta(0.0),
       m_fixedDeltaTime(0.02),
       m_maxDeltaTime(1.0 / 3),
       m_start(SteadyClock::now()),
       m_lastFrame(m_start) {
-    if (!std::isfinite(frameDelta) || frameDelta < 0.0)
-        throw std::invalid_argument("the frame delta must be a finite number of seconds >= 0, got " +
-                                    std::to_string(frameDelta));
+    SetVirtual(frameDelta);
+    m_virtual = virtualClock;
     if (fixedStep > 0.0) SetFixedDeltaTime(fixedStep);
     SetMaxDeltaTime(maxDeltaTime);
 }
@@ -57,9 +56,10 @@ void Clock::SetFixedDeltaTime(double step) {
 
 void Clock::SetMaxDeltaTime(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0.0)
-        throw std::invalid_argument("the maximum delta time must be a finite number of seconds "
-                                    ">= 0, got " +
-                                    std::to_string(seconds));
+        throw std::invalid_argument(
+            "the maximum delta time must be a finite number of seconds "
+            ">= 0, got " +
+            std::to_string(seconds));
     m_maxDeltaTime = seconds;
 }
 

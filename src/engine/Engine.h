@@ -159,7 +159,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> m_buriedObjects;
     std::vector<std::unique_ptr<Component>> m_buriedComponents;
     std::vector<Transform*> m_roots;
-    int m_rootPasses = 0;  // DestroyRoots calls running (an OnDestroy may start another)
+    int m_rootPasses = 0;            // DestroyRoots calls running (an OnDestroy may start another)
     std::vector<Component*> m_live;  // creation order; null where one died, compacted at step 10
     size_t m_deadLive = 0;
     std::vector<Ref<Component>> m_pendingStart;

@@ -46,8 +46,7 @@ void Settings::Load(const std::string& packageDataPath) {
     std::optional<nlohmann::json> doc = ParseOutsideJson(text, &why);
     if (!doc || !doc->is_object()) {
         Log::Error("settings file " + path + " is not a JSON object" +
-                   (why.empty() ? std::string() : " (" + why + ")") +
-                   "; its settings are ignored");
+                   (why.empty() ? std::string() : " (" + why + ")") + "; its settings are ignored");
         return;
     }
     for (auto& [key, value] : doc->items()) {

@@ -327,8 +327,9 @@ void ZipUtil::Reader::Stream(int64_t index, std::span<char> buffer,
 std::string ZipUtil::Reader::ReadAll(int64_t index, std::span<char> buffer, uint64_t maxBytes) {
     Entry entry = Open(index);
     auto tooLarge = [&] {
-        return ZipError("entry '" + Shown(Name(index)) + "' is larger than the in-memory limit of " +
-                        std::to_string(maxBytes) + " bytes");
+        return ZipError("entry '" + Shown(Name(index)) +
+                        "' is larger than the in-memory limit of " + std::to_string(maxBytes) +
+                        " bytes");
     };
     // The declared size refuses a bomb before any byte is inflated; the running count covers
     // entries that declare none.

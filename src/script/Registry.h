@@ -331,9 +331,7 @@ template <class T>
 decltype(auto) SelfAt(lua_State* L, int index) {
     if constexpr (std::is_base_of_v<engine::Object, T>) {
         T* p = Traits<T*>::Get(L, index);
-        if (!p)
-            Mismatch(index, Traits<T*>::LuaName(),
-                     "self is nil (call it as obj:Member(...))");
+        if (!p) Mismatch(index, Traits<T*>::LuaName(), "self is nil (call it as obj:Member(...))");
         return static_cast<T&>(*p);
     } else {
         BoxHeader* h = ToBox(L, index);

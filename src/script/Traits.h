@@ -351,9 +351,8 @@ struct Traits<std::vector<T>, std::enable_if_t<!std::is_same_v<T, uint8_t>>> {
                 out.push_back(Traits<T>::Get(L, -1));
             } catch (const ArgTypeError& e) {
                 lua_pop(L, 1);
-                throw ArgTypeError{
-                    abs, "table (sequence)",
-                    "element " + std::to_string(k) + " is not " + e.expected};
+                throw ArgTypeError{abs, "table (sequence)",
+                                   "element " + std::to_string(k) + " is not " + e.expected};
             }
             lua_pop(L, 1);
         }

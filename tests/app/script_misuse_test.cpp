@@ -32,9 +32,9 @@ protected:
 // Regression: a nil given for an object taken by reference (AppLaunch.Instance.StartGame(nil)),
 // or as self of a method called with '.', built its message from a destroyed temporary.
 TEST_F(ScriptMisuseTest, EveryMemberCalledWithNilOrWrongKindsFailsCleanly) {
-    test::ScriptMisuse misuse(env.State(), ScriptRegistry(),
-                              {"nil", "true", "{}", "function() end", "Vector3(1, 2, 3)", "DEAD",
-                               "SceneObject"});
+    test::ScriptMisuse misuse(
+        env.State(), ScriptRegistry(),
+        {"nil", "true", "{}", "function() end", "Vector3(1, 2, 3)", "DEAD", "SceneObject"});
     ASSERT_GT(misuse.Targets().size(), 100u);
     const size_t values = misuse.ValueCount();
     const size_t own = values;  // the self choice that is the class's own instance
@@ -43,16 +43,16 @@ TEST_F(ScriptMisuseTest, EveryMemberCalledWithNilOrWrongKindsFailsCleanly) {
                      const std::vector<size_t>& args) {
         auto out = misuse.Call(t, self, args);
         ++calls;
-        std::string what = test::ScriptMisuse::Describe(t) + " self=" +
-                           (self < values ? misuse.ValueName(self) : "instance") + " args=" +
-                           std::to_string(args.size()) + "x" +
+        std::string what = test::ScriptMisuse::Describe(t) +
+                           " self=" + (self < values ? misuse.ValueName(self) : "instance") +
+                           " args=" + std::to_string(args.size()) + "x" +
                            (args.empty() ? "" : misuse.ValueName(args[0]));
         EXPECT_TRUE(out.balanced) << what;
         if (out.ok) return;
         ++errors;
         EXPECT_FALSE(out.error.empty()) << what;
-        EXPECT_FALSE(Has(out.error, "( expected") || Has(out.error, "' ( ")) << what << ": "
-                                                                             << out.error;
+        EXPECT_FALSE(Has(out.error, "( expected") || Has(out.error, "' ( "))
+            << what << ": " << out.error;
         bool argumentError = Has(out.error, "bad argument") || Has(out.error, "bad self") ||
                              Has(out.error, "bad value") || Has(out.error, "wrong number of") ||
                              Has(out.error, "no overload");

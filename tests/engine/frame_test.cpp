@@ -145,11 +145,10 @@ struct CatchUpCase {
 // catch-up loop run (practically) forever; a frame now covers at most the maximum delta.
 TEST(EngineClock, FixedCatchUpOfAFrameIsBoundedByTheMaximumDelta) {
     const CatchUpCase cases[] = {
-        {1e308, 0.02, 1, 16},    // 0.3333 s of 0.02 s steps
-        {0.02, 0.02, 1e300, 16},
-        {1.0, 0.02, 1, 16},
-        {1.0, 0.5, 1, 1},        // a step longer than the maximum still runs once a frame
-        {0.1, 0.02, 1, 5},       // within the bound nothing changes
+        {1e308, 0.02, 1, 16},  // 0.3333 s of 0.02 s steps
+        {0.02, 0.02, 1e300, 16}, {1.0, 0.02, 1, 16},
+        {1.0, 0.5, 1, 1},   // a step longer than the maximum still runs once a frame
+        {0.1, 0.02, 1, 5},  // within the bound nothing changes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frameDelta << " / " << c.step << " x" << c.timeScale);

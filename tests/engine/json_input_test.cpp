@@ -8,7 +8,8 @@ namespace rk::engine {
 namespace {
 
 std::string Arrays(int depth) {
-    return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+    return std::string(static_cast<size_t>(depth), '[') +
+           std::string(static_cast<size_t>(depth), ']');
 }
 std::string Objects(int depth) {
     std::string s;

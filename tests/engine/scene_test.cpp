@@ -268,8 +268,8 @@ class TeardownProbe : public Component {
 TEST_F(EngineTest, ShutdownDestroysEveryRootInCreationOrderWithWhatOnDestroyMakes) {
     constexpr int kRoots = 2000;
     for (int i = 0; i < kRoots; ++i)
-        SceneObject::Create("r" + std::to_string(i))->AddComponent<Recorder>(&journal,
-                                                                             std::to_string(i));
+        SceneObject::Create("r" + std::to_string(i))
+            ->AddComponent<Recorder>(&journal, std::to_string(i));
     // Root 0 destroys root 5 and makes a new root; root 1 moves root 7 under root 9.
     auto* first = engine.Roots()[0]->sceneObject()->AddComponent<TeardownProbe>();
     first->onDestroy = [this] {

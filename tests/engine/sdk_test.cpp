@@ -150,7 +150,8 @@ TEST_F(SdkTest, ADeeplyNestedScenarioIsRefusedAndDefaultsApply) {
     std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
     rk::test::WriteFile(dir.Path() / "sdk-scenario.json",
                         R"({"QSLottieSplash.showLottieSplash": {"value": "Unkown"},)"
-                        R"( "QSSdk.Install": {"value": )" + deep + "}}");
+                        R"( "QSSdk.Install": {"value": )" +
+                            deep + "}}");
     auto backend = DesktopSdkBackend::FromFile((dir.Path() / "sdk-scenario.json").string());
     EXPECT_TRUE(log.Contains("sdk: ignoring"));
     EXPECT_TRUE(log.Contains("nested deeper than 256 levels"));

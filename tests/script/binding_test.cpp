@@ -93,7 +93,8 @@ Registry& FixtureRegistry() {
             .Method("Describe",
                     static_cast<std::string (Counter::*)(int, int) const>(&Counter::Describe))
             .Method("Fire", &Counter::Fire)
-            .Method("Absorb", [](Counter& self, Counter& other) { return self.Add(other.Value(), 0); },
+            .Method("Absorb",
+                    [](Counter& self, Counter& other) { return self.Add(other.Value(), 0); },
                     {"other"})
             .Property("value", &Counter::Value, &Counter::SetValue)
             .Property("readOnly", &Counter::Value)
@@ -203,9 +204,12 @@ struct ArgErrorCase {
 // with '.', built its error message from a destroyed temporary (no class name, or garbage).
 TEST_F(BindingTest, NilForAnObjectByReferenceNamesTheClassInTheError) {
     const ArgErrorCase cases[] = {
-        {"Counter():Absorb(nil)", "bad argument #1 to 'Counter.Absorb' (Counter expected, got nil)"},
-        {"Counter():Absorb(Vec2())", "bad argument #1 to 'Counter.Absorb' (Counter expected, got Vec2)"},
-        {"Counter().Absorb(nil, Counter())", "bad self to 'Counter.Absorb' (Counter expected, got nil"},
+        {"Counter():Absorb(nil)",
+         "bad argument #1 to 'Counter.Absorb' (Counter expected, got nil)"},
+        {"Counter():Absorb(Vec2())",
+         "bad argument #1 to 'Counter.Absorb' (Counter expected, got Vec2)"},
+        {"Counter().Absorb(nil, Counter())",
+         "bad self to 'Counter.Absorb' (Counter expected, got nil"},
         {"Thing('t').Shout(nil)", "bad self to 'Thing.Shout' (Thing expected, got nil"},
         {"Thing('t').Shout(Counter())", "bad self to 'Thing.Shout' (Thing expected, got Counter"},
     };

@@ -37,7 +37,7 @@ public:
         : m_L(L), m_names(std::move(values)) {
         for (auto& cls : reg.Classes())
             for (auto& m : cls->members)
-                if (m->name != "__gc" && m->name != "__close") m_targets.push_back({cls.get(), m.get()});
+                if (Callable(*m)) m_targets.push_back({cls.get(), m.get()});
         lua_newtable(L);
         m_table = luaL_ref(L, LUA_REGISTRYINDEX);
         MakeDeadHandle();
@@ -157,16 +157,27 @@ public:
     }
 
 private:
+    // Collector hooks would free objects still in use, and QuitGame ends the process by design.
+    static bool Callable(const script::MemberInfo& m) {
+        return m.name != "__gc" && m.name != "__close" && m.qualifiedName != "CommonUtils.QuitGame";
+    }
     static const char* KindName(script::MemberKind k) {
         using script::MemberKind;
         switch (k) {
-            case MemberKind::Method: return "method";
-            case MemberKind::Getter: return "getter";
-            case MemberKind::Setter: return "setter";
-            case MemberKind::Meta: return "metamethod";
-            case MemberKind::Static: return "static";
-            case MemberKind::StaticGetter: return "static getter";
-            case MemberKind::StaticSetter: return "static setter";
+            case MemberKind::Method:
+                return "method";
+            case MemberKind::Getter:
+                return "getter";
+            case MemberKind::Setter:
+                return "setter";
+            case MemberKind::Meta:
+                return "metamethod";
+            case MemberKind::Static:
+                return "static";
+            case MemberKind::StaticGetter:
+                return "static getter";
+            case MemberKind::StaticSetter:
+                return "static setter";
         }
         return "?";
     }
