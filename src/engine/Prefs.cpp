@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonInput.h"
 #include "engine/Log.h"
 
 namespace rk::engine {
@@ -171,8 +172,10 @@ Value ParseValue(const std::string& key, const Json& entry) {
 }
 
 std::map<std::string, Value> ParseFile(const std::string& text) {
-    Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded()) throw Damaged{"not JSON"};
+    std::string why;
+    std::optional<Json> parsed = ParseOutsideJson<Json>(text, &why);
+    if (!parsed) throw Damaged{"not JSON (" + why + ")"};
+    Json& doc = *parsed;
     if (!doc.is_object()) throw Damaged{"not a JSON object"};
     if (!doc.contains("version") || !doc["version"].is_number_integer() ||
         doc["version"].get<int64_t>() != kFormatVersion)

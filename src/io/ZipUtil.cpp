@@ -556,6 +556,7 @@ void ZipUtil::Reader::Copy(Entry& e, std::span<char> buffer,
     auto emit = [&](const char* p, size_t n) {
         if (n == 0) return;
         if (sized && n > e.st.size - total) throw ZipError(LibzipError(ZIP_ER_INCONS));
+        if (ThreadPool::JobCancelled()) throw ZipError("unzip stopped: the process exits");
         if (e.raw) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), n);
         total += n;
         sink(p, n);
@@ -623,10 +624,21 @@ void ZipUtil::Reader::Stream(int64_t index, std::span<char> buffer,
     Copy(entry, buffer, sink);
 }
 
-std::string ZipUtil::Reader::ReadAll(int64_t index, std::span<char> buffer) {
+std::string ZipUtil::Reader::ReadAll(int64_t index, std::span<char> buffer, uint64_t maxBytes) {
     Entry entry = Open(index);
+    auto tooLarge = [&] {
+        return ZipError("entry '" + Shown(Name(index)) +
+                        "' is larger than the in-memory limit of " + std::to_string(maxBytes) +
+                        " bytes");
+    };
+    // The declared size refuses a bomb before any byte is inflated; the running count covers
+    // entries that declare none.
+    if ((entry.st.valid & ZIP_STAT_SIZE) && entry.st.size > maxBytes) throw tooLarge();
     std::string out;
-    Copy(entry, buffer, [&](const char* p, size_t n) { out.append(p, n); });
+    Copy(entry, buffer, [&](const char* p, size_t n) {
+        if (n > maxBytes - out.size()) throw tooLarge();
+        out.append(p, n);
+    });
     return out;
 }
 
@@ -662,6 +674,7 @@ void ZipUtil::ThreadUnZip::ExecUnZip() {
         m_allZipCount.store(reader.Count(), std::memory_order_release);
         _startTimeStamp = 0;
         for (int64_t i = 0; i < reader.Count(); ++i) {
+            if (ThreadPool::JobCancelled()) throw ZipError("unzip stopped: the process exits");
             if (_startTimeStamp == 0) _startTimeStamp = pacing.now();
             std::string name = reader.Name(i);
             // Folders join like files do: a folder given without a trailing "/" must not
@@ -723,7 +736,7 @@ std::string ZipUtil::Unzip(std::span<const uint8_t> buffer) {
     Reader reader(buffer);
     if (reader.Count() == 0) return {};
     std::vector<char> chunk(kBufferSize);
-    std::string bytes = reader.ReadAll(0, chunk);
+    std::string bytes = reader.ReadAll(0, chunk, kMaxInMemoryBytes);
     return Utf8Repair(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }

@@ -77,7 +77,7 @@ public:
     static inline std::shared_ptr<ThreadUnZip> unzip;
 
     // Content of the first entry of an archive held in memory, as UTF-8 text ("" without
-    // entries). Errors throw ZipError.
+    // entries). Errors throw ZipError, also for an entry above kMaxInMemoryBytes.
     static std::string Unzip(std::span<const uint8_t> buffer);
     // Sequential unpack without password into `directory`, 2048-byte copies. Errors throw.
     static void Unzip(const std::string& zipFile, const std::string& directory);
@@ -107,6 +107,8 @@ public:
     static constexpr int64_t kSliceMilliseconds = 16;
     static constexpr int32_t kPauseMilliseconds = 18;
     static constexpr size_t kBufferSize = 4096;
+    // The largest entry an unpack into memory (Unzip of bytes) holds: 64 MiB.
+    static constexpr uint64_t kMaxInMemoryBytes = 64ull << 20;
 
     // `folder` joined with an entry name (path-join rule: a "/" between them unless `folder`
     // ends with one or is empty). With replaceBackslashes every "\" becomes "/" first. Throws
@@ -136,8 +138,9 @@ public:
         // Replaces any file at `target` (missing parent folders made) with the entry's content,
         // read through `buffer`. A file left half written by a failing entry is removed.
         void ExtractFile(int64_t index, const std::string& target, std::span<char> buffer);
-        // The entry's whole content.
-        std::string ReadAll(int64_t index, std::span<char> buffer);
+        // The entry's whole content; an entry larger than maxBytes (declared or as inflated)
+        // throws ZipError naming it, before more than maxBytes are held.
+        std::string ReadAll(int64_t index, std::span<char> buffer, uint64_t maxBytes);
         // Hands the entry's content to `sink` in pieces copied through `buffer`, none larger.
         void Stream(int64_t index, std::span<char> buffer,
                     const std::function<void(const char*, size_t)>& sink);

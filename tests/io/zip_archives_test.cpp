@@ -690,3 +690,49 @@ TEST_F(ArchiveTest, SequentialUnzipWritesFoldersAndFilesWithoutPassword) {
 
 }  // namespace
 }  // namespace rk::test
+
+namespace rk::test {
+namespace {
+
+// Sets the uncompressed size an archive's one entry declares, in its local and central headers.
+void DeclareSize(std::string& zip, uint32_t size) {
+    auto put = [&](size_t at) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    size_t local = zip.find("PK\3\4");
+    size_t central = zip.find("PK\1\2");
+    ASSERT_NE(local, std::string::npos);
+    ASSERT_NE(central, std::string::npos);
+    put(local + 22);
+    put(central + 24);
+}
+
+// Regression: ZipUtil.Unzip(bytes) of a small archive whose entry inflates to 4 GiB built the
+// whole 4 GiB string; an in-memory unpack now refuses an entry past its cap, naming it.
+TEST_F(ArchiveTest, InMemoryUnzipRefusesAnEntryAboveTheCapNamingIt) {
+    fs::path archive = At("bomb.zip");
+    WriteZip(archive, {{"zeros.bin", std::string(1000, '\0')}});
+    std::string bytes = ReadFile(archive);
+    DeclareSize(bytes, 0xF0000000u);  // 3.75 GiB declared
+    std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    try {
+        ZipUtil::Unzip(view);
+        FAIL() << "no error";
+    } catch (const ZipError& e) {
+        std::string text = e.what();
+        EXPECT_NE(text.find("'zeros.bin'"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::to_string(ZipUtil::kMaxInMemoryBytes)), std::string::npos) << text;
+    }
+}
+
+TEST_F(ArchiveTest, ReadAllStopsAtItsLimitWhateverTheEntryDeclares) {
+    fs::path archive = At("five.zip");
+    WriteZip(archive, {{"five.txt", Compressible(5000)}});
+    std::vector<char> buffer(ZipUtil::kBufferSize);
+    ZipUtil::Reader reader(archive.string(), "");
+    EXPECT_EQ(reader.ReadAll(0, buffer, 5000).size(), 5000u) << "exactly at the limit";
+    EXPECT_THROW(reader.ReadAll(0, buffer, 4999), ZipError);
+}
+
+}  // namespace
+}  // namespace rk::test
