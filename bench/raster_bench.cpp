@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "engine/render/Rasterizer.h"
 #include "engine/render/Texture.h"
 
@@ -308,10 +309,5 @@ int main(int argc, char** argv) {
     setenv("LP_NUM_THREADS", "1", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    CompareSideBySide();
-    benchmark::Shutdown();
-    return 0;
+    return rk::bench::RunBenchmarks(argc, argv, CompareSideBySide);
 }
