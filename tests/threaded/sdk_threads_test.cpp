@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "engine/sdk/QSAccount.h"
+#include "engine/sdk/SdkAnswer.h"
 #include "engine/sdk/SdkBackend.h"
 
 namespace rk::engine {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sdk/SdkAnswer.h"
 #include "engine/sdk/SdkBackend.h"
 
 namespace rk::engine {

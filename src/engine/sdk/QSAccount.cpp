@@ -1,5 +1,6 @@
 #include "engine/sdk/QSAccount.h"
 
+#include "engine/sdk/SdkAnswer.h"
 #include "engine/sdk/SdkBackend.h"
 
 namespace rk::engine {

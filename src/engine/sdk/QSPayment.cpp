@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/sdk/SdkAnswer.h"
 #include "engine/sdk/SdkBackend.h"
 
 namespace rk::engine {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "engine/sdk/SdkAnswer.h"
 #include "engine/sdk/SdkBackend.h"
 
 namespace rk::engine {

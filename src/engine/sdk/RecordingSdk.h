@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sdk/SdkAnswer.h"
 #include "engine/sdk/SdkBackend.h"
 
 namespace rk::engine {

@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/sdk/DesktopSdk.h"
+#include "engine/sdk/SdkAnswer.h"
 #include "engine/sdk/SdkEvents.h"
 
 namespace rk::engine {
@@ -57,6 +58,10 @@ double TimeNow() {
 }
 
 }  // namespace
+
+nlohmann::json SdkBackend::Query(const std::string& request, const nlohmann::json& args) {
+    return nullptr;
+}
 
 SdkBackend& Sdk::Backend() {
     auto& s = State();

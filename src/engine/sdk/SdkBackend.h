@@ -7,18 +7,11 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace rk::engine {
 
-struct SdkAnswer {
-    bool ok = true;
-    nlohmann::json value;  // the success value; its shape belongs to the request
-    int64_t errorCode = 0;
-    std::string errorMessage;
-    // No answer was scripted: the facade gives its documented default value.
-    bool isDefault = false;
-};
+struct SdkAnswer;  // engine/sdk/SdkAnswer.h
 using SdkReply = std::function<void(const SdkAnswer&)>;
 
 // A backend answers each request exactly once, through Sdk::Deliver, from any thread: the
@@ -31,9 +24,7 @@ public:
                          SdkReply reply) = 0;
     // A query the SDK answers at once (IsUserLoggedIn, HasAdLoaded, ...). Null means "no answer":
     // the facade then gives its documented default.
-    virtual nlohmann::json Query(const std::string& request, const nlohmann::json& args) {
-        return nullptr;
-    }
+    virtual nlohmann::json Query(const std::string& request, const nlohmann::json& args);
 };
 
 class Sdk {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Log.h"
 #include "engine/sdk/QSAccount.h"
 #include "engine/sdk/QSAdvertising.h"
