@@ -199,4 +199,25 @@ struct Rect {
     constexpr bool operator==(const Rect&) const = default;
 };
 
+// Four floats: shader vectors, sprite borders (left, bottom, right, top) and UV rectangles
+// (xMin, yMin, xMax, yMax).
+struct Vector4 {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+
+    constexpr Vector4() = default;
+    constexpr Vector4(float x_, float y_, float z_ = 0.0f, float w_ = 0.0f)
+        : x(x_), y(y_), z(z_), w(w_) {}
+
+    static constexpr Vector4 Zero() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+    static constexpr Vector4 One() { return {1.0f, 1.0f, 1.0f, 1.0f}; }
+
+    constexpr Vector4 operator+(Vector4 o) const { return {x + o.x, y + o.y, z + o.z, w + o.w}; }
+    constexpr Vector4 operator-(Vector4 o) const { return {x - o.x, y - o.y, z - o.z, w - o.w}; }
+    constexpr Vector4 operator*(float s) const { return {x * s, y * s, z * s, w * s}; }
+    constexpr bool operator==(const Vector4&) const = default;
+};
+
 }  // namespace rk::engine

@@ -2,6 +2,8 @@
 // RGBA8 textures: width x height pixels, 4 bytes each, rows top to bottom. Plain values shared
 // through std::shared_ptr by whoever holds them (asset storage, widgets, scripts). A texture
 // loaded from a bundle is an asset of it (see engine/assets/Asset.h). Main thread only.
+// GetPixel / SetPixel address stored rows (y = 0 is the top row); texture coordinates and the
+// drawing calls of engine/render/Graphics.h put (0, 0) at the bottom left (docs/render.md).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +12,12 @@
 #include "engine/assets/Asset.h"
 
 namespace rk::engine {
+
+// How a texture is sampled between texel centres, and outside 0..1.
+enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
+enum class WrapMode { Repeat = 0, Clamp = 1 };
+// The pixel format a texture was asked for; the CPU backend stores every format as RGBA8.
+enum class TextureFormat { Alpha8 = 1, RGB24 = 3, RGBA32 = 4, ARGB32 = 5 };
 
 class Texture : public Asset {
 public:
@@ -31,6 +39,13 @@ public:
     bool SaveAsPng(const std::string& path, std::string* error = nullptr) const;
     // The encoded PNG bytes.
     std::vector<uint8_t> EncodeToPng() const;
+
+    // Sampling settings, read by the drawing calls.
+    FilterMode filterMode = FilterMode::Bilinear;
+    WrapMode wrapMode = WrapMode::Clamp;
+    TextureFormat format = TextureFormat::RGBA32;
+    // Sends pixel changes to the backend; the CPU backend draws from these pixels directly.
+    void Apply() {}
 
     size_t ByteSize() const override { return m_pixels.size(); }
     // Drops the pixels (the asset was unloaded with its bundle): the texture reads as 0 x 0.

@@ -1,0 +1,75 @@
+#pragma once
+// The one narrow interface that drawing goes through. The framework and the engine's own pieces
+// (materials, blits, immediate quads, UI meshes) reduce every draw to triangles with a DrawState,
+// a clear, or a region copy; a backend carries them out. The CPU backend (CpuBackend.cpp, over
+// engine/render/Rasterizer.h) is the only one for now; a GPU one can take its place through
+// SetRenderBackend without any caller changing. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "engine/Math.h"
+#include "engine/render/Texture.h"
+
+namespace rk::engine {
+
+// A rectangle of whole pixels, (x, y) its minimum corner.
+struct RectInt {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    constexpr bool operator==(const RectInt&) const = default;
+};
+
+// How a source colour s (after texture, vertex colour and tint) meets the target colour d.
+enum class BlendMode {
+    Replace,        // d = s, alpha included
+    Alpha,          // straight alpha: d.rgb = s.rgb * s.a + d.rgb * (1 - s.a); d.a = s.a + d.a * (1 - s.a)
+    Premultiplied,  // s.rgb already carries s.a: d = s + d * (1 - s.a)
+    Additive,       // d.rgb = d.rgb + s.rgb * s.a, clamped; d.a unchanged
+};
+
+// One vertex of a draw: `position` in target pixels, (0, 0) at the target's bottom-left corner,
+// y up, pixel centres at +0.5; `uv` in texture coordinates ((0, 0) the texture's bottom left).
+struct Vertex {
+    Vector2 position;
+    Color color = Color::White();
+    Vector2 uv;
+};
+
+// Everything a backend needs besides the geometry.
+struct DrawState {
+    const Texture* texture = nullptr;  // null samples as opaque white
+    Color tint = Color::White();       // multiplies texture x vertex colour
+    BlendMode blend = BlendMode::Alpha;
+    FilterMode filter = FilterMode::Bilinear;
+    WrapMode wrap = WrapMode::Clamp;
+    bool scissor = false;  // when set, only pixels whose centres lie in scissorRect are touched
+    RectInt scissorRect;   // target pixels, (0, 0) at the bottom left
+};
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    // Every pixel of the target becomes `color`.
+    virtual void Clear(Texture& target, Color color) = 0;
+    // Triangles listed by `indices` (three per triangle) into the target. Pixels whose centres
+    // lie inside a triangle are covered, with a top-left rule on shared edges.
+    virtual void DrawTriangles(Texture& target, std::span<const Vertex> vertices,
+                               std::span<const uint32_t> indices, const DrawState& state) = 0;
+    // Copies the source pixels of `sourceRect` to (destX, destY) of the target, both in pixels
+    // with (0, 0) at the bottom left; the parts outside either texture are skipped.
+    virtual void Copy(const Texture& source, RectInt sourceRect, Texture& target, int destX,
+                      int destY) = 0;
+    // Makes the texture's own pixel storage hold what was drawn into it (the CPU backend draws
+    // there directly).
+    virtual void Download(Texture& target) {}
+};
+
+// The backend in use (the CPU one unless replaced).
+RenderBackend& GetRenderBackend();
+// Replaces the backend; null restores the CPU one.
+void SetRenderBackend(std::unique_ptr<RenderBackend> backend);
+
+}  // namespace rk::engine
