@@ -8,11 +8,11 @@
 
 #include "assets/AtlasAreas.h"
 #include "engine/Math.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Texture.h"
 
 namespace rk::engine {
 class Material;
-class RenderTexture;
 }  // namespace rk::engine
 
 namespace rk::atlas_pages {
@@ -48,8 +48,15 @@ void Erase(engine::Texture& page, const IntegerRectangle& r);
 std::shared_ptr<engine::Material> MakeTextureDisplayMaterial(const std::shared_ptr<engine::Texture>& page);
 
 // ---- blit mode: pages are render textures drawn through materials ----
-// A render texture page (32-bit ARGB, no depth, bilinear, clamped), cleared to transparent black.
+// A render texture of that format with no mip maps, bilinear filtering and clamped wrapping,
+// created at once.
+std::shared_ptr<engine::RenderTexture> MakeRenderTexture(int32_t width, int32_t height,
+                                                         int32_t depth,
+                                                         engine::RenderTextureFormat format);
+// A named render texture page (32-bit ARGB, no depth buffer); ClearPage before use.
 std::shared_ptr<engine::RenderTexture> MakeRenderPage(int32_t size);
+// Every pixel of the page becomes transparent black, through the blit.
+void ClearPage(engine::RenderTexture& page, engine::Material& blit, int32_t drawRectId);
 std::shared_ptr<engine::Material> MakeMaterial(const char* shader);
 // "UI/Default" with the page as its main texture.
 std::shared_ptr<engine::Material> MakeDisplayMaterial(const std::shared_ptr<engine::RenderTexture>& page);
@@ -60,8 +67,9 @@ void BlitInto(engine::RenderTexture& page, const engine::Texture& source, engine
               int32_t drawRectId, Corners corners);
 // Draws `source` as a quad with these corners (texture coordinates of the page) through pass 0
 // of `material`, its `_MainTex` set to the source.
-void DrawQuad(engine::RenderTexture& page, const std::shared_ptr<engine::Texture>& source,
-              engine::Material& material, Corners corners);
+void DrawQuad(const std::shared_ptr<engine::RenderTexture>& page,
+              const std::shared_ptr<engine::Texture>& source, engine::Material& material,
+              Corners corners);
 // Writes transparent black over `r` through the blit.
 void Erase(engine::RenderTexture& page, engine::Material& blit, int32_t drawRectId,
            const IntegerRectangle& r);

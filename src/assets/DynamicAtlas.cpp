@@ -6,6 +6,7 @@
 
 #include "assets/DynamicAtlasManager.h"
 #include "engine/Log.h"
+#include "engine/render/Material.h"
 
 namespace rk {
 
@@ -41,6 +42,7 @@ void DynamicAtlas::CreateNewAtlas() {
     } else {
         m_RenderTexList.reserve(m_RenderTexList.size() + 1);
         auto page = atlas_pages::MakeRenderPage(mWidth);
+        atlas_pages::ClearPage(*page, *mMaterial, mBlitParamId);
         auto material = atlas_pages::MakeDisplayMaterial(page);
         m_RenderTexList.push_back(std::move(page));
         m_MaterialList.push_back(std::move(material));
