@@ -154,7 +154,10 @@ bool PackingAtlas::InsertArea(int32_t width, int32_t height, IntegerRectangle& o
         const FreeAreaChoice choice = GetFreeArea(width, height);
         FreeList& list = mFreeAreasList[static_cast<size_t>(choice.page)];
         const IntegerRectangle f = *list[static_cast<size_t>(choice.index)];
-        out = dynamic_areas::Reserved(f, width, height, mPadding, choice.justRight);
+        // Just right only ends the search: taking the whole free rectangle when one side fits
+        // would reserve a full strip of the page for one image (a quarter of the page area is
+        // lost that way on the bench's mix of sizes).
+        out = dynamic_areas::Reserved(f, width, height, mPadding, false);
         maxrects::Place(list, out, mNewFreeAreas, m_pools.rectangles);
         auto& [rx, ry] = m_FindRange[static_cast<size_t>(choice.page)];
         rx = std::max(rx, static_cast<float>(out.x + out.width));
