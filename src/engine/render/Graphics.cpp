@@ -140,6 +140,8 @@ void Graphics::DrawTriangles(Texture& target, std::span<const Vertex> vertices,
         state.scissor = true;
         state.scissorRect = *scissor;
     }
+    std::optional<Texture> copy = CopyIfSame(state.texture, target);
+    if (copy) state.texture = &*copy;
     GetRenderBackend().DrawTriangles(target, vertices, indices, state);
 }
 

@@ -1,12 +1,383 @@
 #include "engine/render/Rasterizer.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
 namespace rk::engine {
 
+namespace {
+
+// Positions are snapped to 1/256 pixel, so coverage is decided by exact integer edge functions:
+// two triangles sharing an edge see the same numbers and the fill rule splits its pixels.
+constexpr int kSubBits = 8;
+constexpr int64_t kSubOne = int64_t(1) << kSubBits;
+constexpr int64_t kSubHalf = kSubOne / 2;
+// Far enough outside any target that clamping does not move a visible edge, small enough that
+// edge products stay inside 64 bits.
+constexpr double kCoordLimit = double(1 << 21);
+
+// Texel addressing in 16.16 fixed point; a sample is a pure function of its coordinates.
+constexpr int kFracBits = 16;
+
+constexpr uint32_t kMaskRB = 0x00ff00ffu;
+
+// round(x / 255) for x in 0 .. 65535.
+inline uint32_t Div255(uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// The same for two 16-bit lanes (bits 0-15 and 16-31), each at most 65025.
+inline uint32_t Div255Lanes(uint32_t x) {
+    x += 0x00800080u;
+    return ((x + ((x >> 8) & kMaskRB)) >> 8) & kMaskRB;
+}
+
+// Texels are r, g, b, a bytes in memory, read as one word with r in the low byte.
+static_assert(std::endian::native == std::endian::little, "texel words assume little endian");
+
+inline uint32_t Load(const uint8_t* p) {
+    uint32_t c;
+    std::memcpy(&c, p, 4);
+    return c;
+}
+inline void Store(uint8_t* p, uint32_t c) {
+    std::memcpy(p, &c, 4);
+}
+
+struct TexView {
+    const uint8_t* texels;  // stored rows, top first
+    int width;
+    int height;
+};
+
+inline int Wrap(int i, int n, bool repeat) {
+    if (repeat) {
+        i %= n;
+        return i < 0 ? i + n : i;
+    }
+    return i < 0 ? 0 : (i >= n ? n - 1 : i);
+}
+
+// Bottom-up texel row k to a stored row.
+inline const uint8_t* Row(const TexView& t, int k) {
+    return t.texels + size_t(t.height - 1 - k) * size_t(t.width) * 4;
+}
+
+template <bool Bilinear, bool Repeat>
+inline uint32_t Sample(const TexView& t, int64_t uf, int64_t vf) {
+    const int ix = int(uf >> kFracBits);
+    const int iy = int(vf >> kFracBits);
+    if constexpr (!Bilinear) {
+        return Load(Row(t, Wrap(iy, t.height, Repeat)) + size_t(Wrap(ix, t.width, Repeat)) * 4);
+    } else {
+        const uint32_t fx = uint32_t(uf >> (kFracBits - 8)) & 255u;
+        const uint32_t fy = uint32_t(vf >> (kFracBits - 8)) & 255u;
+        const int x0 = Wrap(ix, t.width, Repeat), x1 = Wrap(ix + 1, t.width, Repeat);
+        const uint8_t* r0 = Row(t, Wrap(iy, t.height, Repeat));
+        const uint8_t* r1 = Row(t, Wrap(iy + 1, t.height, Repeat));
+        const uint32_t c00 = Load(r0 + size_t(x0) * 4), c10 = Load(r0 + size_t(x1) * 4);
+        const uint32_t c01 = Load(r1 + size_t(x0) * 4), c11 = Load(r1 + size_t(x1) * 4);
+        if ((fx | fy) == 0) return c00;
+        const uint32_t gx = 256 - fx, gy = 256 - fy;
+        // Two channels per 32-bit word, 16 bits of headroom each.
+        const uint32_t rb0 = (((c00 & kMaskRB) * gx + (c10 & kMaskRB) * fx) >> 8) & kMaskRB;
+        const uint32_t ag0 = ((((c00 >> 8) & kMaskRB) * gx + ((c10 >> 8) & kMaskRB) * fx) >> 8) &
+                             kMaskRB;
+        const uint32_t rb1 = (((c01 & kMaskRB) * gx + (c11 & kMaskRB) * fx) >> 8) & kMaskRB;
+        const uint32_t ag1 = ((((c01 >> 8) & kMaskRB) * gx + ((c11 >> 8) & kMaskRB) * fx) >> 8) &
+                             kMaskRB;
+        const uint32_t rb = ((rb0 * gy + rb1 * fy + 0x00800080u) >> 8) & kMaskRB;
+        const uint32_t ag = ((ag0 * gy + ag1 * fy + 0x00800080u) >> 8) & kMaskRB;
+        return rb | (ag << 8);
+    }
+}
+
+// Modulation per channel, 0 .. 256 (256 leaves the texel as it is).
+struct Modulate {
+    uint32_t r, g, b, a;
+};
+
+inline uint32_t ModulateColor(uint32_t c, const Modulate& m) {
+    const uint32_t r = ((c & 255u) * m.r + 128) >> 8;
+    const uint32_t g = (((c >> 8) & 255u) * m.g + 128) >> 8;
+    const uint32_t b = (((c >> 16) & 255u) * m.b + 128) >> 8;
+    const uint32_t a = ((c >> 24) * m.a + 128) >> 8;
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+template <BlendMode B>
+inline uint32_t Blend(uint32_t s, uint32_t d) {
+    if constexpr (B == BlendMode::Replace) {
+        return s;
+    } else {
+        const uint32_t a = s >> 24;
+        if constexpr (B == BlendMode::Alpha) {
+            if (a == 255) return s;
+            if (a == 0) return d;
+            const uint32_t ia = 255 - a;
+            const uint32_t rb = Div255Lanes((s & kMaskRB) * a + (d & kMaskRB) * ia);
+            const uint32_t g = Div255(((s >> 8) & 255u) * a + ((d >> 8) & 255u) * ia);
+            const uint32_t outA = a + Div255((d >> 24) * ia);
+            return rb | g << 8 | outA << 24;
+        } else if constexpr (B == BlendMode::Premultiplied) {
+            if (a == 255) return s;
+            const uint32_t ia = 255 - a;
+            const uint32_t drb = Div255Lanes((d & kMaskRB) * ia);
+            const uint32_t dag = Div255Lanes(((d >> 8) & kMaskRB) * ia);
+            uint32_t out = 0;
+            const uint32_t sum[4] = {(s & 255u) + (drb & 255u), ((s >> 8) & 255u) + (dag & 255u),
+                                     ((s >> 16) & 255u) + (drb >> 16),
+                                     (s >> 24) + (dag >> 16)};
+            for (int c = 0; c < 4; ++c) out |= std::min<uint32_t>(sum[c], 255u) << (8 * c);
+            return out;
+        } else {
+            if (a == 0) return d;
+            const uint32_t srb = Div255Lanes((s & kMaskRB) * a);
+            const uint32_t sg = Div255(((s >> 8) & 255u) * a);
+            const uint32_t r = std::min<uint32_t>((d & 255u) + (srb & 255u), 255u);
+            const uint32_t g = std::min<uint32_t>(((d >> 8) & 255u) + sg, 255u);
+            const uint32_t b = std::min<uint32_t>(((d >> 16) & 255u) + (srb >> 16), 255u);
+            return r | g << 8 | b << 16 | (d & 0xff000000u);
+        }
+    }
+}
+
+// An attribute that varies linearly over the triangle: f = row + dx * i along a row.
+struct Plane {
+    double c = 0;   // value at pixel column 0 of row 0 (centres)
+    double dx = 0;  // per pixel to the right
+    double dy = 0;  // per pixel up
+    double At(int i, int j) const { return c + dx * i + dy * j; }
+};
+
+struct Setup {
+    int64_t X[3], Y[3];
+    double area2;
+};
+
+// The plane through three vertex values, over pixel-centre coordinates.
+Plane MakePlane(const Setup& s, double f0, double f1, double f2) {
+    const double x0 = double(s.X[0]) / kSubOne, y0 = double(s.Y[0]) / kSubOne;
+    const double x1 = double(s.X[1]) / kSubOne, y1 = double(s.Y[1]) / kSubOne;
+    const double x2 = double(s.X[2]) / kSubOne, y2 = double(s.Y[2]) / kSubOne;
+    const double det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    Plane p;
+    p.dx = ((f1 - f0) * (y2 - y0) - (f2 - f0) * (y1 - y0)) / det;
+    p.dy = ((f2 - f0) * (x1 - x0) - (f1 - f0) * (x2 - x0)) / det;
+    // Value at the centre of pixel (0, 0), which is (0.5, 0.5).
+    p.c = f0 + p.dx * (0.5 - x0) + p.dy * (0.5 - y0);
+    return p;
+}
+
+inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && (a < 0)) ? q - 1 : q;
+}
+inline int64_t CeilDiv(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && (a > 0)) ? q + 1 : q;
+}
+
+struct Bounds {
+    int x0, y0, x1, y1;  // pixels, inclusive, bottom-up rows
+};
+
+template <BlendMode B, bool Bilinear, bool Repeat, bool ConstColor>
+void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds& clip,
+                  const TexView& tex, const Plane& pu, const Plane& pv, const Plane* color,
+                  const Modulate& constMod) {
+    // Edge k runs from vertex k+1 to vertex k+2 (the edge opposite vertex k).
+    int64_t ex[3], ey[3], bias[3];
+    for (int k = 0; k < 3; ++k) {
+        const int a = (k + 1) % 3, b = (k + 2) % 3;
+        ex[k] = s.X[b] - s.X[a];
+        ey[k] = s.Y[b] - s.Y[a];
+        // Top-left rule (y up, counter-clockwise): left edges run downwards, top edges leftwards;
+        // pixels exactly on them are in, on the other edges out.
+        const bool topLeft = ey[k] < 0 || (ey[k] == 0 && ex[k] < 0);
+        bias[k] = topLeft ? 0 : 1;
+    }
+    const int64_t minX = std::min({s.X[0], s.X[1], s.X[2]});
+    const int64_t maxX = std::max({s.X[0], s.X[1], s.X[2]});
+    const int64_t minY = std::min({s.Y[0], s.Y[1], s.Y[2]});
+    const int64_t maxY = std::max({s.Y[0], s.Y[1], s.Y[2]});
+    const int i0 = int(std::max<int64_t>(clip.x0, CeilDiv(minX - kSubHalf, kSubOne)));
+    const int i1 = int(std::min<int64_t>(clip.x1, FloorDiv(maxX - kSubHalf, kSubOne)));
+    const int j0 = int(std::max<int64_t>(clip.y0, CeilDiv(minY - kSubHalf, kSubOne)));
+    const int j1 = int(std::min<int64_t>(clip.y1, FloorDiv(maxY - kSubHalf, kSubOne)));
+    if (i0 > i1 || j0 > j1) return;
+
+    const double uScale = double(tex.width);
+    const double vScale = double(tex.height);
+    const double texelShift = Bilinear ? 0.5 : 0.0;
+    const double fixOne = double(int64_t(1) << kFracBits);
+    const int64_t duf = std::llround(pu.dx * uScale * fixOne);
+    const int64_t dvf = std::llround(pv.dx * vScale * fixOne);
+
+    for (int j = j0; j <= j1; ++j) {
+        const int64_t py = int64_t(j) * kSubOne + kSubHalf;
+        int lo = i0, hi = i1;
+        for (int k = 0; k < 3 && lo <= hi; ++k) {
+            const int a = (k + 1) % 3;
+            // E(i) = ex * (py - Ya) - ey * (px(i) - Xa), px(i) = i * one + half.
+            const int64_t e0 = ex[k] * (py - s.Y[a]) - ey[k] * (kSubHalf - s.X[a]);
+            const int64_t step = -ey[k] * kSubOne;
+            const int64_t need = bias[k] - e0;  // step * i >= need
+            if (step == 0) {
+                if (need > 0) hi = lo - 1;
+            } else if (step > 0) {
+                lo = int(std::max<int64_t>(lo, CeilDiv(need, step)));
+            } else {
+                hi = int(std::min<int64_t>(hi, FloorDiv(-need, -step)));
+            }
+        }
+        if (lo > hi) continue;
+        int64_t uf = std::llround((pu.At(lo, j) * uScale - texelShift) * fixOne);
+        int64_t vf = std::llround((pv.At(lo, j) * vScale - texelShift) * fixOne);
+        uint8_t* d = target + (size_t(th - 1 - j) * size_t(tw) + size_t(lo)) * 4;
+        for (int i = lo; i <= hi; ++i, d += 4, uf += duf, vf += dvf) {
+            uint32_t c = Sample<Bilinear, Repeat>(tex, uf, vf);
+            if constexpr (ConstColor) {
+                if (constMod.r + constMod.g + constMod.b + constMod.a != 4 * 256)
+                    c = ModulateColor(c, constMod);
+            } else {
+                auto m = [&](int ch) {
+                    const double v = color[ch].At(i, j);
+                    return uint32_t(std::clamp(v, 0.0, 1.0) * 256.0 + 0.5);
+                };
+                c = ModulateColor(c, {m(0), m(1), m(2), m(3)});
+            }
+            if constexpr (B == BlendMode::Replace) {
+                Store(d, c);
+            } else {
+                Store(d, Blend<B>(c, Load(d)));
+            }
+        }
+    }
+}
+
+using FillFn = void (*)(uint8_t*, int, int, const Setup&, const Bounds&, const TexView&,
+                        const Plane&, const Plane&, const Plane*, const Modulate&);
+
+template <BlendMode B>
+FillFn PickFill(bool bilinear, bool repeat, bool constColor) {
+    if (bilinear) {
+        if (repeat) return constColor ? FillTriangle<B, true, true, true> : FillTriangle<B, true, true, false>;
+        return constColor ? FillTriangle<B, true, false, true> : FillTriangle<B, true, false, false>;
+    }
+    if (repeat) return constColor ? FillTriangle<B, false, true, true> : FillTriangle<B, false, true, false>;
+    return constColor ? FillTriangle<B, false, false, true> : FillTriangle<B, false, false, false>;
+}
+
+FillFn Pick(BlendMode b, bool bilinear, bool repeat, bool constColor) {
+    switch (b) {
+        case BlendMode::Replace: return PickFill<BlendMode::Replace>(bilinear, repeat, constColor);
+        case BlendMode::Alpha: return PickFill<BlendMode::Alpha>(bilinear, repeat, constColor);
+        case BlendMode::Premultiplied:
+            return PickFill<BlendMode::Premultiplied>(bilinear, repeat, constColor);
+        case BlendMode::Additive: return PickFill<BlendMode::Additive>(bilinear, repeat, constColor);
+    }
+    return nullptr;
+}
+
+const uint8_t kWhiteTexel[4] = {255, 255, 255, 255};
+
+TexView ViewOf(const Texture* texture) {
+    if (!texture || texture->width() <= 0 || texture->height() <= 0) return {kWhiteTexel, 1, 1};
+    return {texture->Pixels().data(), texture->width(), texture->height()};
+}
+
+bool Finite(Vector2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+int64_t Snap(float v) {
+    const double c = std::clamp(double(v), -kCoordLimit, kCoordLimit);
+    return std::llround(c * double(kSubOne));
+}
+
+}  // namespace
+
 void RasterizeTriangles(Texture& target, std::span<const Vertex> vertices,
-                        std::span<const uint32_t> indices, const DrawState& state) {}
+                        std::span<const uint32_t> indices, const DrawState& state) {
+    const int tw = target.width(), th = target.height();
+    if (tw <= 0 || th <= 0) return;
+    Bounds clip{0, 0, tw - 1, th - 1};
+    if (state.scissor) {
+        const RectInt& r = state.scissorRect;
+        clip.x0 = std::max(clip.x0, r.x);
+        clip.y0 = std::max(clip.y0, r.y);
+        clip.x1 = std::min(clip.x1, r.x + r.width - 1);
+        clip.y1 = std::min(clip.y1, r.y + r.height - 1);
+        if (clip.x0 > clip.x1 || clip.y0 > clip.y1) return;
+    }
+    const TexView tex = ViewOf(state.texture);
+    const bool bilinear = state.texture && state.filter != FilterMode::Point;
+    const bool repeat = state.wrap == WrapMode::Repeat;
+    uint8_t* pixels = target.Pixels().data();
+    const Color tint = state.tint;
+
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
+        if (i0 >= vertices.size() || i1 >= vertices.size() || i2 >= vertices.size()) continue;
+        const Vertex* v[3] = {&vertices[i0], &vertices[i1], &vertices[i2]};
+        if (!Finite(v[0]->position) || !Finite(v[1]->position) || !Finite(v[2]->position))
+            continue;
+        Setup s;
+        for (int k = 0; k < 3; ++k) {
+            s.X[k] = Snap(v[k]->position.x);
+            s.Y[k] = Snap(v[k]->position.y);
+        }
+        int64_t area = (s.X[1] - s.X[0]) * (s.Y[2] - s.Y[0]) - (s.Y[1] - s.Y[0]) * (s.X[2] - s.X[0]);
+        if (area == 0) continue;
+        // UI meshes come in either winding; the rule wants counter-clockwise.
+        if (area < 0) {
+            std::swap(s.X[1], s.X[2]);
+            std::swap(s.Y[1], s.Y[2]);
+            std::swap(v[1], v[2]);
+            area = -area;
+        }
+        s.area2 = double(area);
+        const Plane pu = MakePlane(s, v[0]->uv.x, v[1]->uv.x, v[2]->uv.x);
+        const Plane pv = MakePlane(s, v[0]->uv.y, v[1]->uv.y, v[2]->uv.y);
+        Color c[3];
+        for (int k = 0; k < 3; ++k) c[k] = v[k]->color * tint;
+        const bool constColor = c[0] == c[1] && c[1] == c[2];
+        Modulate mod{};
+        Plane colorPlanes[4];
+        if (constColor) {
+            auto q = [](float f) { return uint32_t(std::clamp(f, 0.0f, 1.0f) * 256.0f + 0.5f); };
+            mod = {q(c[0].r), q(c[0].g), q(c[0].b), q(c[0].a)};
+        } else {
+            colorPlanes[0] = MakePlane(s, c[0].r, c[1].r, c[2].r);
+            colorPlanes[1] = MakePlane(s, c[0].g, c[1].g, c[2].g);
+            colorPlanes[2] = MakePlane(s, c[0].b, c[1].b, c[2].b);
+            colorPlanes[3] = MakePlane(s, c[0].a, c[1].a, c[2].a);
+        }
+        Pick(state.blend, bilinear, repeat, constColor)(pixels, tw, th, s, clip, tex, pu, pv,
+                                                        colorPlanes, mod);
+    }
+}
 
 Color SampleTexture(const Texture* texture, float u, float v, FilterMode filter, WrapMode wrap) {
-    return Color::White();
+    const TexView tex = ViewOf(texture);
+    const bool bilinear = texture && filter != FilterMode::Point;
+    const double shift = bilinear ? 0.5 : 0.0;
+    const double one = double(int64_t(1) << kFracBits);
+    const int64_t uf = std::llround((double(u) * tex.width - shift) * one);
+    const int64_t vf = std::llround((double(v) * tex.height - shift) * one);
+    const bool repeat = wrap == WrapMode::Repeat;
+    uint32_t c;
+    if (bilinear)
+        c = repeat ? Sample<true, true>(tex, uf, vf) : Sample<true, false>(tex, uf, vf);
+    else
+        c = repeat ? Sample<false, true>(tex, uf, vf) : Sample<false, false>(tex, uf, vf);
+    uint8_t b[4];
+    Store(b, c);
+    return {b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, b[3] / 255.0f};
 }
 
 }  // namespace rk::engine
