@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/AppLaunch.h"
+#include "assets/DynamicAtlasManager.h"
 #include "app/LuaManager.h"
 #include "app/ScriptSurface.h"
 #include "engine/Engine.h"
@@ -49,6 +50,7 @@ Runs the game in DIR (the package data folder) with DIR (the writable data folde
                     running frames until it calls Host.Quit(code); an uncaught error exits 1
   --gui-png FILE    when the run ends, draw the last frame's GUI pass (for example the screen
                     adapter's bars) at the screen's size and write it to FILE as PNG
+  --dump-atlases DIR  at quit, write every atlas page as PNG into DIR (created when missing)
   --dump-api FILE   write the script API as Lua language-server annotations and exit
   --help            this text
 )";
@@ -59,7 +61,7 @@ void OnSignal(int) {
 }
 
 struct Args {
-    std::string package, data, appData, log, exec, dumpApi, input, guiPng;
+    std::string package, data, appData, log, exec, dumpApi, input, guiPng, dumpAtlases;
     std::optional<long long> frames;
     std::optional<double> seconds, fixedDt;
     double fps = 60;
@@ -108,6 +110,8 @@ Args Parse(int argc, char** argv) {
             a.input = v;
         else if (flag == "--gui-png")
             a.guiPng = v;
+        else if (flag == "--dump-atlases")
+            a.dumpAtlases = v;
         else if (flag == "--frames")
             a.frames = static_cast<long long>(ParseNumber(flag, v, true));
         else if (flag == "--seconds")
@@ -289,6 +293,17 @@ int Run(const Args& args) {
         }
     }
     engine.Quit();
+    if (!args.dumpAtlases.empty()) {
+        std::string error;
+        const int pages = rk::DynamicAtlasManager::Instance().DumpPages(args.dumpAtlases, &error);
+        if (!error.empty()) {
+            Log::Error("reelhost: cannot write the atlas pages to " + args.dumpAtlases + ": " + error);
+            if (exitCode == 0) exitCode = 1;
+        } else {
+            Log::Info("reelhost: " + std::to_string(pages) + " atlas pages written to " +
+                      args.dumpAtlases);
+        }
+    }
     rk::engine::Prefs::Close();
     Log::SetFile("");
     return exitCode;
