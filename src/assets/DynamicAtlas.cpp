@@ -118,8 +118,23 @@ void DynamicAtlas::Answer(const GetImageData& task, const SaveImageData& data,
 }
 
 void DynamicAtlas::OnRenderTexture(const std::string& path, const engine::Texture& texture) {
+    // The record and its rectangle exist before an area is taken, so nothing after the
+    // placement can fail and lose the area.
+    SaveImageDataPtr data;
     Placed placed;
-    if (!InsertArea(texture.width(), texture.height(), placed)) {
+    bool ok = false;
+    try {
+        data = m_pools.AllocateSaveImageData(engine::Rect{});
+        data->rectangle = m_pools.rectangles.Allocate(0, 0, 0, 0);
+        ok = InsertArea(texture.width(), texture.height(), placed);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("InsertArea error:") + e.what());
+    }
+    if (!ok) {
+        if (data) {
+            m_pools.rectangles.Release(std::move(data->rectangle));
+            m_pools.ReleaseSaveImageData(std::move(data));
+        }
         // No area could be reserved: the waiting requests are answered as refused.
         for (size_t i = mGetImageTasks.size(); i-- > 0;) {
             if (mGetImageTasks[i]->path != path) continue;
@@ -141,8 +156,8 @@ void DynamicAtlas::OnRenderTexture(const std::string& path, const engine::Textur
                               atlas_pages::CornersOf(drawn, mWidth, mHeight));
     }
 
-    SaveImageDataPtr data = m_pools.AllocateSaveImageData(ImageUvRect(r, mWidth, mHeight, mPadding, offset));
-    data->rectangle = m_pools.rectangles.Allocate(r.x, r.y, r.width, r.height);
+    data->rect = ImageUvRect(r, mWidth, mHeight, mPadding, offset);
+    *data->rectangle = r;
     data->texIndex = placed.index;
     if (!m_spareNodes.empty()) {
         auto node = std::move(m_spareNodes.back());

@@ -109,10 +109,19 @@ void PackingAtlas::Answer(const GetImageData& task, const SaveImageData& data,
 }
 
 void PackingAtlas::OnRenderTexture(const std::string& path, const TexturePtr& texture) {
+    // The record and its rectangle exist before an area is taken, so nothing after the
+    // placement can fail and lose the area.
     IntegerRectangle r;
     int index = -1;
-    const bool placed = InsertArea(texture->width(), texture->height(), r, index);
     SaveImageDataPtr data;
+    bool placed = false;
+    try {
+        data = m_pools.AllocateSaveImageData(engine::Rect{});
+        data->rectangle = m_pools.rectangles.Allocate(0, 0, 0, 0);
+        placed = InsertArea(texture->width(), texture->height(), r, index);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("InsertArea error:") + e.what());
+    }
     if (placed) {
         const size_t page = static_cast<size_t>(index);
         const IntegerRectangle drawn{r.x, r.y, texture->width(), texture->height(), 0};
@@ -121,10 +130,13 @@ void PackingAtlas::OnRenderTexture(const std::string& path, const TexturePtr& te
         else
             atlas_pages::DrawQuad(m_RenderTexList[page], texture, *mMaterial,
                                   atlas_pages::CornersOf(drawn, mWidth, mHeight));
-        data = m_pools.AllocateSaveImageData(ImageUvRect(r, mWidth, mHeight, mPadding, offset));
-        data->rectangle = m_pools.rectangles.Allocate(r.x, r.y, r.width, r.height);
+        data->rect = ImageUvRect(r, mWidth, mHeight, mPadding, offset);
+        *data->rectangle = r;
         data->texIndex = index;
         _usingRect.emplace(path, data);
+    } else if (data) {
+        m_pools.rectangles.Release(std::move(data->rectangle));
+        m_pools.ReleaseSaveImageData(std::move(data));
     }
     for (size_t i = mGetImageTasks.size(); i-- > 0;) {
         if (mGetImageTasks[i]->path != path) continue;

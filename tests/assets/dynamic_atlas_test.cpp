@@ -177,6 +177,27 @@ TEST_P(DynamicAtlasTest, AReleaseFromBeforeAClearFreesNothingLive) {
     EXPECT_EQ(atlas->Find("a"), nullptr);
 }
 
+// Regression: a split that failed part-way left the free area in the list while its rectangle was
+// handed out, so two images could be given the same pixels.
+TEST_P(DynamicAtlasTest, APlacementThatFailsPartWayIsRefusedAndTakesNothing) {
+    DynamicAtlas atlas(G::Size_256, true, pools);
+    atlas.SetTexture("a", Solid(50, 40, 0xffffffff), script::OnCallBackMetRect{});
+    const std::string before = Areas(atlas.GetFreeAreas()[0]);
+    pools.rectangles.allocationsBeforeFault = 2;  // the record's rectangle, one part, then a fault
+    Answer b;
+    atlas.SetTexture("b", Solid(20, 20, 0xffffffff), b.Blit());
+    EXPECT_EQ(b.calls, 1);
+    EXPECT_EQ(b.material, nullptr);
+    EXPECT_EQ(b.rect, Rect());
+    EXPECT_TRUE(log.Contains("InsertArea error:"));
+    EXPECT_EQ(atlas.Find("b"), nullptr);
+    EXPECT_EQ(Areas(atlas.GetFreeAreas()[0]), before);
+    Answer again;
+    atlas.SetTexture("b", Solid(20, 20, 0xffffffff), again.Blit());
+    EXPECT_NE(again.material, nullptr) << "the next request is served";
+    EXPECT_FALSE(atlas.Find("b")->rectangle->Overlaps(*atlas.Find("a")->rectangle));
+}
+
 TEST_P(DynamicAtlasTest, ManagerMakesOneAtlasPerGroupAndClearAllCacheEmptiesThePools) {
     DynamicAtlasManager manager;
     auto a = manager.GetDynamicAtlas(G::Size_512, false);

@@ -100,6 +100,21 @@ TEST_P(PackingAtlasTest, AFullPageMakesANewPageWithItsOwnFindRange) {
     EXPECT_EQ(atlas.findRanges()[1], (std::pair{208.f, 208.f}));
 }
 
+TEST_P(PackingAtlasTest, APlacementThatFailsPartWayIsRefusedAndTakesNothing) {
+    PackingAtlas atlas(G::Size_256, pools);
+    atlas.SetTexture("a", Solid(50, 40, 0xffffffff), script::OnCallBackMetRect{});
+    const size_t freeBefore = atlas.GetFreeAreas()[0].size();
+    pools.rectangles.allocationsBeforeFault = 2;
+    Answer b;
+    atlas.SetTexture("b", Solid(20, 20, 0xffffffff), b.Blit());
+    EXPECT_EQ(b.calls, 1);
+    EXPECT_EQ(b.material, nullptr);
+    EXPECT_TRUE(log.Contains("InsertArea error:"));
+    EXPECT_EQ(atlas.Find("b"), nullptr);
+    EXPECT_EQ(atlas.GetFreeAreas()[0].size(), freeBefore);
+    EXPECT_EQ(atlas.findRanges()[0], (std::pair{58.f, 48.f}));
+}
+
 // Every free rectangle lies inside its page and overlaps no reserved one, after many placements.
 TEST_P(PackingAtlasTest, FreeRectanglesStayOutsideEveryReservedOne) {
     PackingAtlas atlas(G::Size_256, pools);
