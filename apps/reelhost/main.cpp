@@ -23,6 +23,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Settings.h"
 #include "engine/gui/GuiRaster.h"
+#include "engine/render/FrameRenderer.h"
 #include "script/LuaEnv.h"
 
 namespace {
@@ -50,6 +51,9 @@ Runs the game in DIR (the package data folder) with DIR (the writable data folde
                     running frames until it calls Host.Quit(code); an uncaught error exits 1
   --gui-png FILE    when the run ends, draw the last frame's GUI pass (for example the screen
                     adapter's bars) at the screen's size and write it to FILE as PNG
+  --screenshot FILE draw the frame (cameras, then the GUI pass over it) at the screen's size and
+                    write it to FILE as PNG: the last frame of the run, or frame N with
+  --screenshot-frame N
   --dump-atlases DIR  at quit, write every atlas page as PNG into DIR (created when missing)
   --dump-api FILE   write the script API as Lua language-server annotations and exit
   --help            this text
@@ -61,8 +65,8 @@ void OnSignal(int) {
 }
 
 struct Args {
-    std::string package, data, appData, log, exec, dumpApi, input, guiPng, dumpAtlases;
-    std::optional<long long> frames;
+    std::string package, data, appData, log, exec, dumpApi, input, guiPng, screenshot, dumpAtlases;
+    std::optional<long long> frames, screenshotFrame;
     std::optional<double> seconds, fixedDt;
     double fps = 60;
 };
@@ -110,6 +114,10 @@ Args Parse(int argc, char** argv) {
             a.input = v;
         else if (flag == "--gui-png")
             a.guiPng = v;
+        else if (flag == "--screenshot")
+            a.screenshot = v;
+        else if (flag == "--screenshot-frame")
+            a.screenshotFrame = static_cast<long long>(ParseNumber(flag, v, true));
         else if (flag == "--dump-atlases")
             a.dumpAtlases = v;
         else if (flag == "--frames")
@@ -127,6 +135,7 @@ Args Parse(int argc, char** argv) {
     if (a.package.empty()) Fail("--package DIR is required");
     if (a.data.empty()) Fail("--data DIR is required");
     if (a.frames && a.seconds) Fail("--frames and --seconds exclude each other");
+    if (a.screenshotFrame && a.screenshot.empty()) Fail("--screenshot-frame needs --screenshot FILE");
     return a;
 }
 
@@ -233,6 +242,21 @@ int Run(const Args& args) {
     auto* root = rk::engine::SceneObject::Create("AppRoot");
     rk::AttachStartup(root);
 
+    // Frames are drawn only for a screenshot: the one asked for, or every frame until the last.
+    std::optional<rk::engine::FrameRenderer> renderer;
+    bool shotTaken = false;
+    auto takeShot = [&]() {
+        shotTaken = true;
+        std::string error;
+        if (renderer->SaveScreenshot(args.screenshot, &error)) return true;
+        Log::Error("reelhost: cannot write the screenshot to " + args.screenshot + ": " + error);
+        return false;
+    };
+    if (!args.screenshot.empty()) {
+        renderer.emplace(engine);
+        if (!args.screenshotFrame) engine.SetRenderEveryFrame(true);
+    }
+
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
@@ -245,8 +269,13 @@ int Run(const Args& args) {
     while (!g_interrupted) {
         auto frameStart = Clock::now();
         input.QueueFor(frames + 1, engine.GetInput());
+        if (args.screenshotFrame && frames + 1 == *args.screenshotFrame) engine.RequestRender();
         engine.Frame();
         ++frames;
+        if (args.screenshotFrame && frames == *args.screenshotFrame && !takeShot()) {
+            exitCode = 1;
+            break;
+        }
         if (!execDone) {
             // The start-up component has made its managers in its first frame.
             execDone = true;
@@ -281,6 +310,15 @@ int Run(const Args& args) {
         if (frameBudget.count() > 0) {
             auto spent = Clock::now() - frameStart;
             if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+        }
+    }
+    if (renderer && !shotTaken) {
+        if (args.screenshotFrame) {
+            Log::Error("reelhost: the run ended after " + std::to_string(frames) +
+                       " frames, before screenshot frame " + std::to_string(*args.screenshotFrame));
+            if (exitCode == 0) exitCode = 1;
+        } else if (!takeShot() && exitCode == 0) {
+            exitCode = 1;
         }
     }
     if (!args.guiPng.empty()) {

@@ -1,66 +1,17 @@
 // Script surface of the run-time atlases: page sizes, the mode switch, the records, both atlases
 // and their manager. Scripts pass a function to SetTexture and get the blit-form answer (page
 // material, rectangle, path): a Lua function cannot say which of the two answer types it is.
-#include <algorithm>
-
 #include "assets/DynamicAtlas.h"
 #include "assets/DynamicAtlasManager.h"
 #include "assets/PackingAtlas.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderTexture.h"
-#include "engine/render/Sprite.h"
 #include "script/CallbackLua.h"
 #include "script/ManagerClass.h"
 
 namespace rk {
 
-namespace {
-
-bool HasEnum(const script::Registry& reg, const std::string& name) {
-    return std::any_of(reg.Enums().begin(), reg.Enums().end(),
-                       [&](const auto& e) { return e->name == name; });
-}
-
-// The render classes the atlases hand out, for as long as the engine surface does not bind them
-// itself (it registers first, so these are skipped once it does).
-void RegisterRenderFallbacks(script::Registry& reg) {
-    using engine::Material;
-    using engine::RenderTexture;
-    using engine::Sprite;
-    if (!HasEnum(reg, "RenderTextureFormat"))
-        reg.Enum("RenderTextureFormat")
-            .Value("ARGB32", 0)
-            .Value("Depth", 1)
-            .Value("ARGBHalf", 2)
-            .Value("Default", 7)
-            .Value("R8", 16);
-    if (!reg.FindClass("RenderTexture"))
-        reg.Class<RenderTexture>("RenderTexture", script::ObjectKind::Plain)
-            .Base<engine::Texture>()
-            .Property("depth", &RenderTexture::depth)
-            .Property("useMipMap", [](const RenderTexture& t) { return t.useMipMap; })
-            .Method("Create", &RenderTexture::Create)
-            .Method("IsCreated", &RenderTexture::IsCreated);
-    if (!reg.FindClass("Material"))
-        reg.Class<Material>("Material", script::ObjectKind::Plain)
-            .Property("name", [](const Material& m) { return m.name; })
-            .Property("mainTexture", [](const Material& m) { return m.mainTexture(); })
-            .Method("HasProperty", [](const Material& m, std::string name) {
-                return m.HasProperty(name);
-            }, {"name"});
-    if (!reg.FindClass("Sprite"))
-        reg.Class<Sprite>("Sprite", script::ObjectKind::Plain)
-            .Property("texture", [](const Sprite& s) { return s.texture(); })
-            .Property("rect", &Sprite::rect)
-            .Property("pivot", &Sprite::pivot)
-            .Property("pixelsPerUnit", &Sprite::pixelsPerUnit);
-}
-
-}  // namespace
-
 void RegisterAtlases(script::Registry& reg) {
-    RegisterRenderFallbacks(reg);
-
     reg.Enum("DynamicAtlasGroup")
         .Value("Size_256", 256)
         .Value("Size_512", 512)

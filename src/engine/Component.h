@@ -14,6 +14,7 @@
 
 namespace rk::engine {
 
+class ReferenceRemap;
 class SceneObject;
 class Transform;
 
@@ -25,8 +26,13 @@ public:
     virtual std::string_view TypeName() const { return "Component"; }
     // A copy of this component's values for SceneObject::Instantiate: a fresh object (new id,
     // no owner). Null means the type cannot be cloned; RK_COMPONENT supplies a copy-constructing
-    // version. Pointers held by the component are copied as they are, not remapped.
+    // version. Pointers held by the component are copied as they are; RemapReferences fixes up
+    // those that point inside the copied hierarchy.
     virtual std::unique_ptr<Component> CloneComponent() const { return nullptr; }
+    // Called on each clone once the whole copy exists, before Awake: pass every reference field
+    // (Ref<T>, T*, lists of Ref<T>) to `remap`, which points those naming part of the original
+    // hierarchy at the matching part of the copy.
+    virtual void RemapReferences(const ReferenceRemap& remap) {}
 
     SceneObject* sceneObject() const { return m_owner; }
     Transform* transform() const;

@@ -5,6 +5,7 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/ReferenceRemap.h"
 
 namespace rk::engine {
 
@@ -137,10 +138,12 @@ SceneObject* SceneObject::Find(std::string_view nameOrPath) {
 }
 
 SceneObject* SceneObject::CloneTree(const SceneObject& src, Transform* parent, bool root,
-                                    std::vector<SceneObject*>& made) {
+                                    std::vector<SceneObject*>& made, ReferenceRemap& remap) {
     bool ui = dynamic_cast<const RectTransform*>(src.m_transform) != nullptr;
     SceneObject* o = Create(root ? src.m_name + "(Clone)" : src.m_name, parent, ui);
     made.push_back(o);
+    remap.Add(src, *o);
+    remap.Add(*src.m_transform, *o->m_transform);
     o->m_layer = src.m_layer;
     o->m_transform->CopyLocalFrom(*src.m_transform);
     if (parent) {
@@ -163,11 +166,12 @@ SceneObject* SceneObject::CloneTree(const SceneObject& src, Transform* parent, b
                          " cannot be cloned; left out of '" + src.m_name + "'");
             continue;
         }
+        remap.Add(*c, *copy);
         o->Attach(std::move(copy));
     }
     for (const Transform* child : src.m_transform->m_children) {
         if (!child->sceneObject()->IsDestroyed()) {
-            CloneTree(*child->sceneObject(), o->m_transform, false, made);
+            CloneTree(*child->sceneObject(), o->m_transform, false, made, remap);
         }
     }
     return o;
@@ -175,7 +179,11 @@ SceneObject* SceneObject::CloneTree(const SceneObject& src, Transform* parent, b
 
 SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* parent) {
     std::vector<SceneObject*> made;
-    SceneObject* clone = CloneTree(original, parent, true, made);
+    ReferenceRemap remap;
+    SceneObject* clone = CloneTree(original, parent, true, made, remap);
+    for (SceneObject* o : made)
+        for (size_t i = 1; i < o->m_components.size(); ++i)
+            o->m_components[i]->RemapReferences(remap);
     // Awake only once the whole copy exists, so an Awake can look at its clone's children.
     for (SceneObject* o : made) {
         Ref<SceneObject> alive(o);

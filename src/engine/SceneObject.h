@@ -17,6 +17,8 @@
 
 namespace rk::engine {
 
+class ReferenceRemap;
+
 class SceneObject final : public Object {
 public:
     // A new object under parent (null: a root), active, with an identity local transform.
@@ -26,7 +28,9 @@ public:
     // "/"-joined path, the object reached from an active root by child names. Null if none.
     static SceneObject* Find(std::string_view nameOrPath);
     // Deep copy of original: children, transform values and component values (each clone has a
-    // fresh id). The root clone is named after the original plus "(Clone)".
+    // fresh id); component fields that pointed inside the original point at the matching part
+    // of the copy (Component::RemapReferences). The root clone is named after the original plus
+    // "(Clone)".
     // Under parent the local values are kept; without one the clone takes the original's world
     // position and rotation. Awake / OnEnable run once the whole copy exists.
     static SceneObject* Instantiate(const SceneObject& original, Transform* parent = nullptr);
@@ -96,7 +100,7 @@ private:
 
     SceneObject(std::string name, bool ui);
     static SceneObject* CloneTree(const SceneObject& src, Transform* parent, bool root,
-                                  std::vector<SceneObject*>& made);
+                                  std::vector<SceneObject*>& made, ReferenceRemap& remap);
 
     void Attach(std::unique_ptr<Component> component);
     static void Awaken(Component* component);

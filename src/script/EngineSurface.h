@@ -1,6 +1,7 @@
 #pragma once
 // The engine's own script surface: SceneObject, Component, Transform, RectTransform, the value
-// types, Time, Input, Screen, Prefs, Debug and Host, the SDK's result types, audio and the loaded assets.
+// types, Time, Input, Screen, Prefs, Debug and Host, the SDK's result types, audio, the loaded assets
+// and the renderer.
 #include "script/Registry.h"
 
 namespace rk::script {
@@ -12,5 +13,6 @@ void RegisterEngineServices(Registry& reg);
 void RegisterEngineSdk(Registry& reg);
 void RegisterEngineAudio(Registry& reg);
 void RegisterEngineAssets(Registry& reg);
+void RegisterEngineRender(Registry& reg);
 
 }  // namespace rk::script

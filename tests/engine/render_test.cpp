@@ -445,6 +445,49 @@ TEST(Rasterizer, VertexColoursInterpolateAcrossTheTriangle) {
     }
 }
 
+TEST(Rasterizer, VectorAndPortablePathsGiveTheSamePixels) {
+    // Overlapping blended quads at odd positions, every blend mode, both filters and wraps.
+    auto tex = std::make_shared<Texture>(7, 5);
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) tex->SetPixel(x, y, next());
+    for (BlendMode mode : {BlendMode::Replace, BlendMode::Alpha, BlendMode::Premultiplied,
+                           BlendMode::Additive})
+        for (FilterMode filter : {FilterMode::Point, FilterMode::Bilinear})
+            for (WrapMode wrap : {WrapMode::Clamp, WrapMode::Repeat}) {
+                Texture fast(40, 30), portable(40, 30);
+                for (Texture* t : {&fast, &portable})
+                    for (size_t i = 0; i < t->Pixels().size(); ++i)
+                        t->Pixels()[i] = uint8_t(i * 37 % 251);
+                DrawState s;
+                s.texture = tex.get();
+                s.blend = mode;
+                s.filter = filter;
+                s.wrap = wrap;
+                s.tint = {0.9f, 0.8f, 1.0f, 0.7f};
+                std::vector<Vertex> v;
+                std::vector<uint32_t> idx;
+                for (int q = 0; q < 12; ++q) {
+                    const float x = float(next() % 300) / 10.0f, y = float(next() % 200) / 10.0f;
+                    const Color c0(1, 1, 1, 1), c1(float(q % 3) / 2, 1, 0.5f, 0.6f);
+                    const uint32_t b = uint32_t(v.size());
+                    v.push_back({{x, y}, c0, {-0.3f, -0.2f}});
+                    v.push_back({{x + 11.3f, y}, q % 2 ? c1 : c0, {1.4f, -0.2f}});
+                    v.push_back({{x + 11.3f, y + 9.1f}, c0, {1.4f, 1.7f}});
+                    v.push_back({{x, y + 9.1f}, c0, {-0.3f, 1.7f}});
+                    idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+                }
+                RasterizeTriangles(fast, v, idx, s);
+                SetPortableRasterizerForTests(true);
+                RasterizeTriangles(portable, v, idx, s);
+                SetPortableRasterizerForTests(false);
+                ASSERT_TRUE(std::equal(fast.Pixels().begin(), fast.Pixels().end(),
+                                       portable.Pixels().begin()))
+                    << "mode " << int(mode) << " filter " << int(filter) << " wrap " << int(wrap);
+            }
+}
+
 TEST(Sampling, UvOriginIsTheBottomLeftTexel) {
     auto tex = Ramp(2, 2);  // bottom-up (x, y) -> red x*16, green y*16
     struct Case {

@@ -1,4 +1,5 @@
 #include "engine/ComponentRegistry.h"
+#include "engine/ReferenceRemap.h"
 #include "engine_fixture.h"
 #include "vector_expect.h"
 
@@ -13,6 +14,27 @@ class Widget : public Component {
 class Button : public Widget {
     RK_COMPONENT(Button)
     std::string label;
+};
+
+// A component with references of every kind the remap knows.
+class Linker : public Component {
+    RK_COMPONENT(Linker)
+    Ref<SceneObject> object;
+    Ref<Transform> transform;
+    Ref<Widget> widget;
+    Widget* raw = nullptr;
+    std::vector<Ref<SceneObject>> list;
+    Ref<SceneObject> seenInAwake;
+    void RemapReferences(const ReferenceRemap& remap) override {
+        remap(object);
+        remap(transform);
+        remap(widget);
+        remap(raw);
+        remap(list);
+    }
+
+protected:
+    void Awake() override { seenInAwake = object; }
 };
 
 std::vector<std::string> ChildNames(Transform* t) {
@@ -166,6 +188,44 @@ TEST_F(EngineTest, InstantiateDeepCopiesWithFreshIds) {
     SceneObject* under = SceneObject::Instantiate(*child, off->transform());
     EXPECT_EQ(under->transform()->Parent(), off->transform());
     EXPECT_FALSE(under->ActiveInHierarchy());
+}
+
+TEST_F(EngineTest, InstantiateRemapsReferencesThatPointInsideTheClone) {
+    SceneObject* outside = SceneObject::Create("Outside");
+    SceneObject* tmpl = SceneObject::Create("Template");
+    SceneObject* item = SceneObject::Create("Item", tmpl->transform());
+    SceneObject* label = SceneObject::Create("Label", item->transform());
+    auto* w = label->AddComponent<Widget>();
+    auto* link = tmpl->AddComponent<Linker>();
+    link->object = item;
+    link->transform = label->transform();
+    link->widget = w;
+    link->raw = w;
+    link->list = {Ref<SceneObject>(tmpl), Ref<SceneObject>(outside), Ref<SceneObject>()};
+
+    SceneObject* clone = SceneObject::Instantiate(*tmpl);
+    auto* cl = clone->GetComponent<Linker>();
+    ASSERT_NE(cl, nullptr);
+    SceneObject* citem = clone->transform()->Find("Item")->sceneObject();
+    SceneObject* clabel = citem->transform()->Find("Label")->sceneObject();
+    EXPECT_EQ(cl->object.Get(), citem);
+    EXPECT_EQ(cl->transform.Get(), clabel->transform());
+    EXPECT_EQ(cl->widget.Get(), clabel->GetComponent<Widget>());
+    EXPECT_EQ(cl->raw, clabel->GetComponent<Widget>());
+    EXPECT_EQ(cl->list[0].Get(), clone) << "the root itself is inside the clone";
+    EXPECT_EQ(cl->list[1].Get(), outside) << "outside the template: kept";
+    EXPECT_FALSE(cl->list[2]);
+    EXPECT_EQ(cl->seenInAwake.Get(), citem) << "remapped before Awake";
+    EXPECT_EQ(link->object.Get(), item) << "the original is untouched";
+
+    // Cloning a child alone: references to its parent lie outside and stay.
+    auto* inner = item->AddComponent<Linker>();
+    inner->object = tmpl;
+    inner->transform = label->transform();
+    SceneObject* itemClone = SceneObject::Instantiate(*item);
+    auto* ic = itemClone->GetComponent<Linker>();
+    EXPECT_EQ(ic->object.Get(), tmpl);
+    EXPECT_EQ(ic->transform.Get(), itemClone->transform()->Find("Label"));
 }
 
 TEST_F(EngineTest, DeferredDestroyReadsNullAfterTheEndOfTheFrame) {

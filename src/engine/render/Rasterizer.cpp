@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define RK_RASTER_SIMD 1
+#endif
+
 namespace rk::engine {
 
 namespace {
@@ -145,6 +150,91 @@ inline uint32_t Blend(uint32_t s, uint32_t d) {
     }
 }
 
+#if RK_RASTER_SIMD
+// The same integer arithmetic as the portable path, four channels in 16-bit lanes, so both give
+// the same pixels (a test holds them to it).
+inline __m128i Widen(uint32_t c) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), _mm_setzero_si128());
+}
+inline __m128i WidenPair(uint32_t a, uint32_t b) {
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b))),
+                             _mm_setzero_si128());
+}
+// Lanes 0-3 `lo`, lanes 4-7 `hi`.
+inline __m128i Weights(uint32_t lo, uint32_t hi) {
+    __m128i v = _mm_cvtsi32_si128(int(lo | hi << 16));
+    v = _mm_unpacklo_epi16(v, v);
+    return _mm_unpacklo_epi32(v, v);
+}
+inline uint32_t Narrow(__m128i v) {
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+inline __m128i Div255Simd(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+template <bool Bilinear, bool Repeat>
+[[gnu::always_inline]] inline __m128i SampleSimd(const TexView& t, int64_t uf, int64_t vf) {
+    const int ix = int(uf >> kFracBits);
+    const int iy = int(vf >> kFracBits);
+    if constexpr (!Bilinear) {
+        return Widen(Load(Row(t, Wrap(iy, t.height, Repeat)) + size_t(Wrap(ix, t.width, Repeat)) * 4));
+    } else {
+        const uint32_t fx = uint32_t(uf >> (kFracBits - 8)) & 255u;
+        const uint32_t fy = uint32_t(vf >> (kFracBits - 8)) & 255u;
+        const size_t x0 = size_t(Wrap(ix, t.width, Repeat)) * 4;
+        const size_t x1 = size_t(Wrap(ix + 1, t.width, Repeat)) * 4;
+        const uint8_t* r0 = Row(t, Wrap(iy, t.height, Repeat));
+        const uint8_t* r1 = Row(t, Wrap(iy + 1, t.height, Repeat));
+        const __m128i wx = Weights(256 - fx, fx);
+        __m128i a = _mm_mullo_epi16(WidenPair(Load(r0 + x0), Load(r0 + x1)), wx);
+        __m128i b = _mm_mullo_epi16(WidenPair(Load(r1 + x0), Load(r1 + x1)), wx);
+        a = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), 8);
+        b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
+        __m128i v = _mm_mullo_epi16(_mm_unpacklo_epi64(a, b), Weights(256 - fy, fy));
+        v = _mm_add_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), _mm_set1_epi16(128));
+        return _mm_srli_epi16(v, 8);
+    }
+}
+
+inline __m128i ModulateSimd(__m128i c, __m128i m) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, m), _mm_set1_epi16(128)), 8);
+}
+
+template <BlendMode B>
+[[gnu::always_inline]] inline void BlendStoreSimd(__m128i s, uint8_t* d) {
+    if constexpr (B == BlendMode::Replace) {
+        Store(d, Narrow(s));
+    } else {
+        const int a = _mm_extract_epi16(s, 3);
+        const __m128i av = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i rgbMask = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+        if constexpr (B == BlendMode::Alpha) {
+            if (a == 255) return Store(d, Narrow(s));
+            if (a == 0) return;
+            // Colour lanes weigh the source by a, the alpha lane by 255: 255a + da(255 - a)
+            // over 255 is a + da(255 - a) / 255.
+            const __m128i sf = _mm_or_si128(_mm_and_si128(av, rgbMask),
+                                            _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0));
+            const __m128i df = _mm_sub_epi16(_mm_set1_epi16(255), av);
+            const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s, sf), _mm_mullo_epi16(Widen(Load(d)), df));
+            Store(d, Narrow(Div255Simd(x)));
+        } else if constexpr (B == BlendMode::Premultiplied) {
+            if (a == 255) return Store(d, Narrow(s));
+            const __m128i df = _mm_sub_epi16(_mm_set1_epi16(255), av);
+            Store(d, Narrow(_mm_add_epi16(s, Div255Simd(_mm_mullo_epi16(Widen(Load(d)), df)))));
+        } else {
+            if (a == 0) return;
+            const __m128i sf = _mm_and_si128(av, rgbMask);
+            Store(d, Narrow(_mm_add_epi16(Widen(Load(d)), Div255Simd(_mm_mullo_epi16(s, sf)))));
+        }
+    }
+}
+#endif
+
+bool g_portableOnly = false;
+
 // An attribute that varies linearly over the triangle: f = row + dx * i along a row.
 struct Plane {
     double c = 0;   // value at pixel column 0 of row 0 (centres)
@@ -238,17 +328,44 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
         int64_t uf = std::llround((pu.At(lo, j) * uScale - texelShift) * fixOne);
         int64_t vf = std::llround((pv.At(lo, j) * vScale - texelShift) * fixOne);
         uint8_t* d = target + (size_t(th - 1 - j) * size_t(tw) + size_t(lo)) * 4;
+        const bool white = constMod.r + constMod.g + constMod.b + constMod.a == 4 * 256;
+        auto modAt = [&](int i) -> Modulate {
+            auto m = [&](int ch) {
+                const double v = color[ch].At(i, j);
+                return uint32_t(std::clamp(v, 0.0, 1.0) * 256.0 + 0.5);
+            };
+            return {m(0), m(1), m(2), m(3)};
+        };
+#if RK_RASTER_SIMD
+        if (!g_portableOnly) {
+            // The target is far larger than the caches and each row of a triangle starts
+            // somewhere new: ask for the next row's span while this one is drawn.
+            if (j < j1) {
+                const uint8_t* next = d - size_t(tw) * 4;
+                for (int k = 0; k <= (hi - lo) * 4; k += 64) _mm_prefetch(reinterpret_cast<const char*>(next + k), _MM_HINT_T0);
+            }
+            const __m128i constM = _mm_set_epi16(0, 0, 0, 0, short(constMod.a), short(constMod.b),
+                                                 short(constMod.g), short(constMod.r));
+            for (int i = lo; i <= hi; ++i, d += 4, uf += duf, vf += dvf) {
+                __m128i c = SampleSimd<Bilinear, Repeat>(tex, uf, vf);
+                if constexpr (ConstColor) {
+                    if (!white) c = ModulateSimd(c, constM);
+                } else {
+                    const Modulate m = modAt(i);
+                    c = ModulateSimd(c, _mm_set_epi16(0, 0, 0, 0, short(m.a), short(m.b),
+                                                      short(m.g), short(m.r)));
+                }
+                BlendStoreSimd<B>(c, d);
+            }
+            continue;
+        }
+#endif
         for (int i = lo; i <= hi; ++i, d += 4, uf += duf, vf += dvf) {
             uint32_t c = Sample<Bilinear, Repeat>(tex, uf, vf);
             if constexpr (ConstColor) {
-                if (constMod.r + constMod.g + constMod.b + constMod.a != 4 * 256)
-                    c = ModulateColor(c, constMod);
+                if (!white) c = ModulateColor(c, constMod);
             } else {
-                auto m = [&](int ch) {
-                    const double v = color[ch].At(i, j);
-                    return uint32_t(std::clamp(v, 0.0, 1.0) * 256.0 + 0.5);
-                };
-                c = ModulateColor(c, {m(0), m(1), m(2), m(3)});
+                c = ModulateColor(c, modAt(i));
             }
             if constexpr (B == BlendMode::Replace) {
                 Store(d, c);
@@ -282,6 +399,15 @@ FillFn Pick(BlendMode b, bool bilinear, bool repeat, bool constColor) {
     }
     return nullptr;
 }
+
+struct Prepared {
+    Setup setup;
+    int row0, row1;  // rows it may cover, inside the clip
+    Plane pu, pv;
+    Plane color[4];
+    Modulate mod{};
+    FillFn fill;
+};
 
 const uint8_t kWhiteTexel[4] = {255, 255, 255, 255};
 
@@ -320,13 +446,21 @@ void RasterizeTriangles(Texture& target, std::span<const Vertex> vertices,
     uint8_t* pixels = target.Pixels().data();
     const Color tint = state.tint;
 
+    // Triangles are set up once, then drawn strip by strip of the target, so the rows being
+    // blended stay in the cache while every triangle over them is drawn (in the given order,
+    // so each pixel sees the same sequence of blends as without strips).
+    thread_local std::vector<Prepared> prepared;
+    thread_local std::vector<std::pair<int, int>> rows;  // compact, scanned once per strip
+    prepared.clear();
+    rows.clear();
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
         const uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
         if (i0 >= vertices.size() || i1 >= vertices.size() || i2 >= vertices.size()) continue;
         const Vertex* v[3] = {&vertices[i0], &vertices[i1], &vertices[i2]};
         if (!Finite(v[0]->position) || !Finite(v[1]->position) || !Finite(v[2]->position))
             continue;
-        Setup s;
+        Prepared p;
+        Setup& s = p.setup;
         for (int k = 0; k < 3; ++k) {
             s.X[k] = Snap(v[k]->position.x);
             s.Y[k] = Snap(v[k]->position.y);
@@ -341,25 +475,48 @@ void RasterizeTriangles(Texture& target, std::span<const Vertex> vertices,
             area = -area;
         }
         s.area2 = double(area);
-        const Plane pu = MakePlane(s, v[0]->uv.x, v[1]->uv.x, v[2]->uv.x);
-        const Plane pv = MakePlane(s, v[0]->uv.y, v[1]->uv.y, v[2]->uv.y);
+        const int64_t minY = std::min({s.Y[0], s.Y[1], s.Y[2]});
+        const int64_t maxY = std::max({s.Y[0], s.Y[1], s.Y[2]});
+        p.row0 = int(std::max<int64_t>(clip.y0, CeilDiv(minY - kSubHalf, kSubOne)));
+        p.row1 = int(std::min<int64_t>(clip.y1, FloorDiv(maxY - kSubHalf, kSubOne)));
+        if (p.row0 > p.row1) continue;
+        p.pu = MakePlane(s, v[0]->uv.x, v[1]->uv.x, v[2]->uv.x);
+        p.pv = MakePlane(s, v[0]->uv.y, v[1]->uv.y, v[2]->uv.y);
         Color c[3];
         for (int k = 0; k < 3; ++k) c[k] = v[k]->color * tint;
         const bool constColor = c[0] == c[1] && c[1] == c[2];
-        Modulate mod{};
-        Plane colorPlanes[4];
         if (constColor) {
             auto q = [](float f) { return uint32_t(std::clamp(f, 0.0f, 1.0f) * 256.0f + 0.5f); };
-            mod = {q(c[0].r), q(c[0].g), q(c[0].b), q(c[0].a)};
+            p.mod = {q(c[0].r), q(c[0].g), q(c[0].b), q(c[0].a)};
         } else {
-            colorPlanes[0] = MakePlane(s, c[0].r, c[1].r, c[2].r);
-            colorPlanes[1] = MakePlane(s, c[0].g, c[1].g, c[2].g);
-            colorPlanes[2] = MakePlane(s, c[0].b, c[1].b, c[2].b);
-            colorPlanes[3] = MakePlane(s, c[0].a, c[1].a, c[2].a);
+            p.color[0] = MakePlane(s, c[0].r, c[1].r, c[2].r);
+            p.color[1] = MakePlane(s, c[0].g, c[1].g, c[2].g);
+            p.color[2] = MakePlane(s, c[0].b, c[1].b, c[2].b);
+            p.color[3] = MakePlane(s, c[0].a, c[1].a, c[2].a);
         }
-        Pick(state.blend, bilinear, repeat, constColor)(pixels, tw, th, s, clip, tex, pu, pv,
-                                                        colorPlanes, mod);
+        p.fill = Pick(state.blend, bilinear, repeat, constColor);
+        prepared.push_back(p);
+        rows.emplace_back(p.row0, p.row1);
     }
+    constexpr int kStripRows = 64;
+    for (int y0 = clip.y0; y0 <= clip.y1; y0 += kStripRows) {
+        Bounds strip = clip;
+        strip.y0 = y0;
+        strip.y1 = std::min(clip.y1, y0 + kStripRows - 1);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            if (rows[k].second < strip.y0 || rows[k].first > strip.y1) continue;
+            const Prepared& p = prepared[k];
+            p.fill(pixels, tw, th, p.setup, strip, tex, p.pu, p.pv, p.color, p.mod);
+        }
+    }
+    if (prepared.capacity() > 4096 && prepared.size() < prepared.capacity() / 4) {
+        prepared.shrink_to_fit();
+        rows.shrink_to_fit();
+    }
+}
+
+void SetPortableRasterizerForTests(bool portableOnly) {
+    g_portableOnly = portableOnly;
 }
 
 Color SampleTexture(const Texture* texture, float u, float v, FilterMode filter, WrapMode wrap) {

@@ -64,6 +64,12 @@ Shader::Shader(std::string name, std::initializer_list<ShaderProperty> propertie
         m_propertyIds.push_back(Material::PropertyToID(p.name));
 }
 
+void Shader::SetUpPass(const Material& material, int, DrawState& state) const {
+    static const int mainTex = Material::PropertyToID("_MainTex");
+    state.texture = material.GetTexture(mainTex).get();
+    state.blend = BlendMode::Alpha;
+}
+
 bool Shader::HasProperty(int id) const {
     return std::find(m_propertyIds.begin(), m_propertyIds.end(), id) != m_propertyIds.end();
 }

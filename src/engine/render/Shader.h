@@ -44,8 +44,9 @@ public:
     Vector4 DefaultValue(int id) const;
 
     // Fills `state` for drawing with `material` in `pass` (texture, tint, blend). The caller has
-    // already put the defaults in it, and sets the sampling from the texture afterwards.
-    virtual void SetUpPass(const Material& material, int pass, DrawState& state) const = 0;
+    // already put the defaults in it, and sets the sampling from the texture afterwards. By
+    // default: "_MainTex" x vertex colour, straight alpha.
+    virtual void SetUpPass(const Material& material, int pass, DrawState& state) const;
     // Where a full-target blit through this shader lands, in the target's texture coordinates
     // (xMin, yMin, xMax, yMax); the whole target unless the program says otherwise.
     virtual Vector4 BlitRect(const Material& material) const { return {0.0f, 0.0f, 1.0f, 1.0f}; }

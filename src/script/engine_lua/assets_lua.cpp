@@ -29,6 +29,13 @@ void RegisterEngineAssets(Registry& reg) {
                      {"width", "height"})
         .Property("width", &Texture::width)
         .Property("height", &Texture::height)
+        .Property(
+            "filterMode", [](const Texture& t) { return int(t.filterMode); },
+            [](Texture& t, int m) { t.filterMode = engine::FilterMode(m); })
+        .Property(
+            "wrapMode", [](const Texture& t) { return int(t.wrapMode); },
+            [](Texture& t, int m) { t.wrapMode = engine::WrapMode(m); })
+        .Method("Apply", &Texture::Apply)
         .Method("GetPixel", &Texture::GetPixel, {"x", "y"})
         .Method("SetPixel", &Texture::SetPixel, {"x", "y", "rgba"})
         .Method("EncodeToPNG", &Texture::EncodeToPng)

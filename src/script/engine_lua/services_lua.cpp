@@ -122,6 +122,7 @@ void RegisterEngineSurface(Registry& reg) {
     RegisterEngineSdk(reg);
     RegisterEngineAudio(reg);
     RegisterEngineAssets(reg);
+    RegisterEngineRender(reg);
 }
 
 }  // namespace rk::script
