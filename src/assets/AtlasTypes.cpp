@@ -1,6 +1,21 @@
 #include "assets/AtlasTypes.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace rk {
+
+int32_t PageSizeOf(DynamicAtlasGroup group) {
+    switch (group) {
+        case DynamicAtlasGroup::Size_256:
+        case DynamicAtlasGroup::Size_512:
+        case DynamicAtlasGroup::Size_1024:
+        case DynamicAtlasGroup::Size_2048:
+            return static_cast<int32_t>(group);
+    }
+    throw std::invalid_argument("DynamicAtlasGroup must be 256, 512, 1024 or 2048, got " +
+                                std::to_string(static_cast<int32_t>(group)));
+}
 
 SaveImageDataPtr AtlasPools::AllocateSaveImageData(engine::Rect rect) {
     SaveImageDataPtr data;

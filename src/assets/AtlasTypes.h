@@ -36,6 +36,10 @@ enum class DynamicAtlasGroup : int32_t {
     Size_2048 = 2048,
 };
 
+// The page edge of `group`; throws std::invalid_argument for a value that is none of the four
+// (scripts may pass any integer).
+int32_t PageSizeOf(DynamicAtlasGroup group);
+
 // Static configuration of the atlases. With kUsingCopyTexture off (how the app runs) pages are
 // render textures drawn into through a material; on, pages are plain textures that images are
 // copied into. An atlas reads the switch once, when it is made.

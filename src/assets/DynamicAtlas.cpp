@@ -17,7 +17,7 @@ DynamicAtlas::DynamicAtlas(DynamicAtlasGroup group, bool topFirst)
 
 DynamicAtlas::DynamicAtlas(DynamicAtlasGroup group, bool topFirst, AtlasPools& pools)
     : mTopFirst(topFirst), m_copyMode(AtlasConfig::kUsingCopyTexture), m_pools(pools) {
-    mWidth = mHeight = static_cast<int32_t>(group);
+    mWidth = mHeight = PageSizeOf(group);
     mUVXDiv = mUVYDiv = 1.0f / static_cast<float>(mWidth);
     if (!m_copyMode) {
         mMaterial = atlas_pages::MakeMaterial(atlas_pages::kDynamicBlitShader);

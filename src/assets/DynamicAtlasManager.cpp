@@ -11,14 +11,16 @@ DynamicAtlasManager::~DynamicAtlasManager() = default;
 
 std::shared_ptr<DynamicAtlas> DynamicAtlasManager::GetDynamicAtlas(DynamicAtlasGroup group,
                                                                    bool topFirst) {
-    auto& atlas = m_DynamicAtlas[group];
-    if (!atlas) atlas = std::make_shared<DynamicAtlas>(group, topFirst, m_pools);
+    if (auto it = m_DynamicAtlas.find(group); it != m_DynamicAtlas.end()) return it->second;
+    auto atlas = std::make_shared<DynamicAtlas>(group, topFirst, m_pools);
+    m_DynamicAtlas.emplace(group, atlas);
     return atlas;
 }
 
 std::shared_ptr<PackingAtlas> DynamicAtlasManager::GetPackingAtlas(DynamicAtlasGroup group) {
-    auto& atlas = m_PackingAtlas[group];
-    if (!atlas) atlas = std::make_shared<PackingAtlas>(group, m_pools);
+    if (auto it = m_PackingAtlas.find(group); it != m_PackingAtlas.end()) return it->second;
+    auto atlas = std::make_shared<PackingAtlas>(group, m_pools);
+    m_PackingAtlas.emplace(group, atlas);
     return atlas;
 }
 

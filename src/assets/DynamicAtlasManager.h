@@ -18,7 +18,8 @@ public:
     DynamicAtlasManager() = default;
     ~DynamicAtlasManager();
 
-    // The atlas of `group`; `topFirst` counts only when it is made.
+    // The atlas of `group`; `topFirst` counts only when it is made. Throws std::invalid_argument
+    // for a group that is none of the four sizes.
     std::shared_ptr<DynamicAtlas> GetDynamicAtlas(DynamicAtlasGroup group, bool topFirst = true);
     std::shared_ptr<PackingAtlas> GetPackingAtlas(DynamicAtlasGroup group);
 

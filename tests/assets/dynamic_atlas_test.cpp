@@ -217,6 +217,17 @@ TEST_P(DynamicAtlasTest, ManagerMakesOneAtlasPerGroupAndClearAllCacheEmptiesTheP
     EXPECT_NE(p->Find("y"), nullptr) << "packing atlases keep their images";
 }
 
+TEST_P(DynamicAtlasTest, AGroupThatIsNoPageSizeIsRefused) {
+    DynamicAtlasManager manager;
+    for (int group : {0, -256, 300, 4096, 1 << 20}) {
+        EXPECT_THROW(manager.GetDynamicAtlas(static_cast<G>(group), true), std::invalid_argument)
+            << group;
+        EXPECT_THROW(manager.GetPackingAtlas(static_cast<G>(group)), std::invalid_argument) << group;
+    }
+    EXPECT_TRUE(manager.DynamicAtlases().empty()) << "nothing is kept for a refused group";
+    EXPECT_TRUE(manager.PackingAtlases().empty());
+}
+
 TEST_P(DynamicAtlasTest, PoolsHandOutTheLastReleasedFirst) {
     DynamicAtlasManager manager;
     auto r1 = manager.AllocateRectangle(1, 2, 3, 4);

@@ -63,6 +63,11 @@ test("a packing atlas keeps what it packed; ClearAllCache leaves it alone", func
     eq(second.width, first.width)
 end)
 
+test("a group that is no page size is a script error", function()
+    raises(function() DynamicAtlasManager.Instance:GetDynamicAtlas(300) end, "must be 256, 512, 1024 or 2048")
+    raises(function() PackingAtlas(0) end, "got 0")
+end)
+
 test("records and pools", function()
     local m = DynamicAtlasManager.Instance
     local r = m:AllocateRectangle(1, 2, 3, 4)
