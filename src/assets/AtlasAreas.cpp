@@ -22,6 +22,7 @@ RectanglePtr RectanglePool::Allocate(int32_t x, int32_t y, int32_t width, int32_
     r->y = y;
     r->width = width;
     r->height = height;
+    r->unfiltered = true;
     return r;
 }
 
@@ -174,16 +175,35 @@ FreeAreaChoice Choose(const std::vector<FreeList>& freeAreas,
 }
 
 void FilterContained(FreeList& list, RectanglePool& pool) {
+    // A rectangle goes when another one present at its turn contains it (which one does not
+    // matter). Two survivors of an earlier filter never lie one inside the other, and removing
+    // rectangles cannot make them, so an old rectangle is only tested against the newer ones:
+    // the same result without the quadratic cost over a long list.
+    static thread_local std::vector<const IntegerRectangle*> fresh;
+    fresh.clear();
+    for (const RectanglePtr& r : list)
+        if (r->unfiltered) fresh.push_back(r.get());
     for (size_t xi = list.size(); xi-- > 0;) {
-        for (size_t yi = list.size(); yi-- > 0;) {
-            if (yi == xi) continue;
-            if (!list[xi]->Inside(*list[yi])) continue;
-            pool.Release(std::move(list[xi]));
-            if (xi != list.size() - 1) list[xi] = std::move(list.back());
-            list.pop_back();
-            break;
+        const IntegerRectangle& x = *list[xi];
+        bool inside = false;
+        if (x.unfiltered) {
+            for (size_t yi = list.size(); yi-- > 0 && !inside;)
+                inside = yi != xi && x.Inside(*list[yi]);
+        } else {
+            for (const IntegerRectangle* y : fresh)
+                if ((inside = x.Inside(*y))) break;
         }
+        if (!inside) continue;
+        if (x.unfiltered) {
+            auto it = std::find(fresh.begin(), fresh.end(), &x);
+            *it = fresh.back();
+            fresh.pop_back();
+        }
+        pool.Release(std::move(list[xi]));
+        if (xi != list.size() - 1) list[xi] = std::move(list.back());
+        list.pop_back();
     }
+    for (RectanglePtr& r : list) r->unfiltered = false;
 }
 
 void Place(FreeList& list, const IntegerRectangle& r, FreeList& scratch, RectanglePool& pool) {

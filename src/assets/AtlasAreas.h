@@ -18,6 +18,8 @@ struct IntegerRectangle {
     int32_t width = 0;
     int32_t height = 0;
     int32_t id = 0;
+    // Not yet seen by the containment filter (survivors of a filter contain one another not).
+    bool unfiltered = true;
 
     bool operator==(const IntegerRectangle& o) const {
         return x == o.x && y == o.y && width == o.width && height == o.height;

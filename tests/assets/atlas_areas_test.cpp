@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <sstream>
 
 #include "assets/AtlasAreas.h"
@@ -243,6 +244,57 @@ TEST(MaxRects, ContainmentFilter) {
         FreeList list = List(pool, c.free);
         maxrects::FilterContained(list, pool);
         EXPECT_EQ(Show(list), c.want) << c.what;
+    }
+}
+
+// The cuts and the containment filter written out literally (every rectangle tested against every
+// other one), to hold the filter's shortcut to the same lists.
+void LiteralPlace(FreeList& list, const R& r, RectanglePool& pool) {
+    FreeList pieces;
+    for (size_t i = list.size(); i-- > 0;) {
+        const R a = *list[i];
+        if (!r.Overlaps(a)) continue;
+        for (const R& p : {R{r.x + r.width, a.y, a.x + a.width - r.x - r.width, a.height, 0},
+                           R{a.x, a.y, r.x - a.x, a.height, 0},
+                           R{a.x, r.y + r.height, a.width, a.y + a.height - r.y - r.height, 0},
+                           R{a.x, a.y, a.width, r.y - a.y, 0}})
+            if (p.width > 0 && p.height > 0) pieces.push_back(pool.Allocate(p.x, p.y, p.width, p.height));
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (size_t xi = list.size(); xi-- > 0;) {
+        for (size_t yi = list.size(); yi-- > 0;) {
+            if (yi == xi || !list[xi]->Inside(*list[yi])) continue;
+            if (xi != list.size() - 1) list[xi] = std::move(list.back());
+            list.pop_back();
+            break;
+        }
+    }
+    while (!pieces.empty()) {
+        list.push_back(std::move(pieces.back()));
+        pieces.pop_back();
+    }
+}
+
+TEST(MaxRects, TheFilterShortcutKeepsTheLiteralResult) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        RectanglePool pool;
+        FreeList fast = List(pool, {{0, 0, 512, 512}});
+        FreeList literal = List(pool, {{0, 0, 512, 512}});
+        std::vector<FreeList> pages(1);
+        const std::vector<std::pair<float, float>> ranges{{512, 512}};
+        FreeList scratch;
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> edge(4, 60);
+        for (int i = 0; i < 400; ++i) {
+            pages[0] = fast;
+            const int w = edge(rng), h = edge(rng);
+            const FreeAreaChoice c = maxrects::Choose(pages, ranges, 512, w, h, 8);
+            if (c.page < 0) break;
+            const R r = dynamic_areas::Reserved(*fast[static_cast<size_t>(c.index)], w, h, 8, false);
+            maxrects::Place(fast, r, scratch, pool);
+            LiteralPlace(literal, r, pool);
+            ASSERT_EQ(Show(fast), Show(literal)) << "seed " << seed << ", placement " << i;
+        }
     }
 }
 
