@@ -120,8 +120,8 @@ Result RunStb(const std::vector<Size>& sizes) {
 
 std::vector<Result> RunMaxRectsPacker(const std::vector<Size>& sizes) {
     const std::filesystem::path dir = RK_ATLAS_PEER_DIR;
-    const std::filesystem::path input =
-        std::filesystem::temp_directory_path() / ("atlas_bench_sizes_" + std::to_string(getpid()) + ".json");
+    const std::filesystem::path input = std::filesystem::temp_directory_path() /
+                                        ("atlas_bench_sizes_" + std::to_string(getpid()) + ".json");
     {
         nlohmann::json j = nlohmann::json::array();
         for (const Size& s : sizes) j.push_back({s.first, s.second});
@@ -140,14 +140,15 @@ std::vector<Result> RunMaxRectsPacker(const std::vector<Size>& sizes) {
     std::vector<Result> results;
     nlohmann::json j = nlohmann::json::parse(output, nullptr, false);
     if (j.is_discarded()) {
-        std::fprintf(stderr,
-                     "maxrects-packer did not run (npm install in %s first): %s\n",
+        std::fprintf(stderr, "maxrects-packer did not run (npm install in %s first): %s\n",
                      dir.c_str(), output.c_str());
         return results;
     }
     for (const char* form : {"online", "sorted"}) {
         Result r{std::string("maxrects-packer best-area (") + form + ", node)",
-                 j[form]["seconds"].get<double>(), {}, {}};
+                 j[form]["seconds"].get<double>(),
+                 {},
+                 {}};
         for (const auto& p : j[form]["pages"])
             r.pages.emplace_back(p["images"].get<int>(), p["area"].get<double>());
         results.push_back(std::move(r));
@@ -194,15 +195,13 @@ int main() {
     for (bool copy : {false, true}) {
         rk::AtlasConfig::kUsingCopyTexture = copy;
         rk::AtlasPools pools;
-        results.push_back(RunAtlas(copy ? "DynamicAtlas (copy mode)" : "DynamicAtlas (blit mode)",
-                                   sizes, textures,
-                                   std::make_unique<rk::DynamicAtlas>(rk::DynamicAtlasGroup::Size_2048,
-                                                                      true, pools)));
+        results.push_back(RunAtlas(
+            copy ? "DynamicAtlas (copy mode)" : "DynamicAtlas (blit mode)", sizes, textures,
+            std::make_unique<rk::DynamicAtlas>(rk::DynamicAtlasGroup::Size_2048, true, pools)));
         rk::AtlasPools pools2;
-        results.push_back(RunAtlas(copy ? "PackingAtlas (copy mode)" : "PackingAtlas (blit mode)",
-                                   sizes, textures,
-                                   std::make_unique<rk::PackingAtlas>(rk::DynamicAtlasGroup::Size_2048,
-                                                                      pools2)));
+        results.push_back(RunAtlas(
+            copy ? "PackingAtlas (copy mode)" : "PackingAtlas (blit mode)", sizes, textures,
+            std::make_unique<rk::PackingAtlas>(rk::DynamicAtlasGroup::Size_2048, pools2)));
     }
     rk::AtlasConfig::kUsingCopyTexture = false;
     results.push_back(RunStb(sizes));
@@ -221,14 +220,16 @@ int main() {
     int status = 0;
     if (maxrectsOcc >= 0) {
         const double gap = 100 * (maxrectsOcc - packingOcc);
-        std::printf("PackingAtlas occupancy - maxrects-packer (online): %+.1f points (goal: within 2)\n",
-                    -gap);
+        std::printf(
+            "PackingAtlas occupancy - maxrects-packer (online): %+.1f points (goal: within 2)\n",
+            -gap);
         if (gap > 2) status = 1;
     }
     for (bool copy : {false, true}) {
         const int64_t n = WarmCycleAllocations(copy, 1000);
-        std::printf("warm request/release/request, %s mode, 1000 cycles: %lld heap allocations (goal 0)\n",
-                    copy ? "copy" : "blit", static_cast<long long>(n));
+        std::printf(
+            "warm request/release/request, %s mode, 1000 cycles: %lld heap allocations (goal 0)\n",
+            copy ? "copy" : "blit", static_cast<long long>(n));
         if (n != 0) status = 1;
     }
     return status;

@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (op % 8) {
             case 0:
             case 1:
-                dynamic.SetTexture(path, texture, op & 8 ? answer : rk::script::OnCallBackMetRect{});
+                dynamic.SetTexture(path, texture,
+                                   op & 8 ? answer : rk::script::OnCallBackMetRect{});
                 break;
             case 2:
             case 3:

@@ -42,9 +42,8 @@ void EnsureRoom(FreeList& list, size_t extra) {
 
 namespace dynamic_areas {
 
-FreeAreaChoice Choose(const std::vector<FreeList>& freeAreas, int32_t pageWidth,
-                      int32_t pageHeight, int32_t width, int32_t height, int32_t padding,
-                      bool topFirst) {
+FreeAreaChoice Choose(const std::vector<FreeList>& freeAreas, int32_t pageWidth, int32_t pageHeight,
+                      int32_t width, int32_t height, int32_t padding, bool topFirst) {
     for (size_t page = 0; page < freeAreas.size(); ++page) {
         const FreeList& list = freeAreas[page];
         int best = -1;
@@ -72,8 +71,8 @@ FreeAreaChoice Choose(const std::vector<FreeList>& freeAreas, int32_t pageWidth,
     return {};
 }
 
-IntegerRectangle Reserved(const IntegerRectangle& f, int32_t width, int32_t height,
-                          int32_t padding, bool justRight) {
+IntegerRectangle Reserved(const IntegerRectangle& f, int32_t width, int32_t height, int32_t padding,
+                          bool justRight) {
     if (justRight) return {f.x, f.y, f.width, f.height, 0};
     return {f.x, f.y, std::min(f.width, width + padding), std::min(f.height, height + padding), 0};
 }

@@ -68,14 +68,13 @@ namespace dynamic_areas {
 // An area is a candidate when it holds the image plus padding in each direction, or exactly the
 // image in a direction where the image is as wide (high) as the area or the whole page; it must
 // always hold the image itself.
-FreeAreaChoice Choose(const std::vector<FreeList>& freeAreas, int32_t pageWidth,
-                      int32_t pageHeight, int32_t width, int32_t height, int32_t padding,
-                      bool topFirst);
+FreeAreaChoice Choose(const std::vector<FreeList>& freeAreas, int32_t pageWidth, int32_t pageHeight,
+                      int32_t width, int32_t height, int32_t padding, bool topFirst);
 
 // The rectangle reserved in area `f` for an image: f itself when just right, else its lower
 // left corner, image plus padding as far as f allows.
-IntegerRectangle Reserved(const IntegerRectangle& f, int32_t width, int32_t height,
-                          int32_t padding, bool justRight);
+IntegerRectangle Reserved(const IntegerRectangle& f, int32_t width, int32_t height, int32_t padding,
+                          bool justRight);
 
 // Replaces free area `index` by what is left of it around `r` (the right part, then the top
 // part; top-first: the top part spans the whole width, right-first: the right part spans the

@@ -22,7 +22,9 @@ const Texture& ClearSource() {
     return clear;
 }
 
-engine::Vector4 ToVector(Corners c) { return {c.xMin, c.yMin, c.xMax, c.yMax}; }
+engine::Vector4 ToVector(Corners c) {
+    return {c.xMin, c.yMin, c.xMax, c.yMax};
+}
 
 }  // namespace
 
@@ -90,7 +92,9 @@ std::shared_ptr<Material> MakeDisplayMaterial(const std::shared_ptr<RenderTextur
     return material;
 }
 
-int32_t PropertyId(const char* name) { return Material::PropertyToID(name); }
+int32_t PropertyId(const char* name) {
+    return Material::PropertyToID(name);
+}
 
 void BlitInto(RenderTexture& page, const Texture& source, Material& blit, int32_t drawRectId,
               Corners corners) {
@@ -131,8 +135,12 @@ void Erase(RenderTexture& page, Material& blit, int32_t drawRectId, const Intege
     BlitInto(page, ClearSource(), blit, drawRectId, CornersOf(r, page.width(), page.height()));
 }
 
-Texture ReadBack(const RenderTexture& page) { return *page.ReadPixels(); }
+Texture ReadBack(const RenderTexture& page) {
+    return *page.ReadPixels();
+}
 
-std::shared_ptr<Texture> AsTexture(const std::shared_ptr<RenderTexture>& page) { return page; }
+std::shared_ptr<Texture> AsTexture(const std::shared_ptr<RenderTexture>& page) {
+    return page;
+}
 
 }  // namespace rk::atlas_pages

@@ -29,7 +29,8 @@ struct Corners {
 };
 // The corners of `r` in a page of w x h pixels.
 inline Corners CornersOf(const IntegerRectangle& r, int32_t w, int32_t h) {
-    return {static_cast<float>(r.x) / static_cast<float>(w), static_cast<float>(r.y) / static_cast<float>(h),
+    return {static_cast<float>(r.x) / static_cast<float>(w),
+            static_cast<float>(r.y) / static_cast<float>(h),
             static_cast<float>(r.x + r.width) / static_cast<float>(w),
             static_cast<float>(r.y + r.height) / static_cast<float>(h)};
 }
@@ -45,7 +46,8 @@ void CopyInto(engine::Texture& page, const engine::Texture& source, int32_t x, i
 // Writes transparent black over `r`.
 void Erase(engine::Texture& page, const IntegerRectangle& r);
 // "UI/Default" with the page texture as its main texture.
-std::shared_ptr<engine::Material> MakeTextureDisplayMaterial(const std::shared_ptr<engine::Texture>& page);
+std::shared_ptr<engine::Material> MakeTextureDisplayMaterial(
+    const std::shared_ptr<engine::Texture>& page);
 
 // ---- blit mode: pages are render textures drawn through materials ----
 // A render texture of that format with no mip maps, bilinear filtering and clamped wrapping,
@@ -59,7 +61,8 @@ std::shared_ptr<engine::RenderTexture> MakeRenderPage(int32_t size);
 void ClearPage(engine::RenderTexture& page, engine::Material& blit, int32_t drawRectId);
 std::shared_ptr<engine::Material> MakeMaterial(const char* shader);
 // "UI/Default" with the page as its main texture.
-std::shared_ptr<engine::Material> MakeDisplayMaterial(const std::shared_ptr<engine::RenderTexture>& page);
+std::shared_ptr<engine::Material> MakeDisplayMaterial(
+    const std::shared_ptr<engine::RenderTexture>& page);
 int32_t PropertyId(const char* name);
 // Draws the whole `source` stretched over the rectangle of the page with these corners in
 // texture coordinates (xMin, yMin, xMax, yMax), through `blit` with `_DrawRect` set.

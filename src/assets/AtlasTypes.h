@@ -20,9 +20,11 @@ class Material;
 namespace rk::script {
 
 // (page material, the image's rectangle in texture coordinates, path): blit-mode answers.
-using OnCallBackMetRect = Callback<void(std::shared_ptr<engine::Material>, engine::Rect, std::string)>;
+using OnCallBackMetRect =
+    Callback<void(std::shared_ptr<engine::Material>, engine::Rect, std::string)>;
 // (page texture, the image's rectangle in texture coordinates, path): copy-mode answers.
-using OnCallBackTexRect = Callback<void(std::shared_ptr<engine::Texture>, engine::Rect, std::string)>;
+using OnCallBackTexRect =
+    Callback<void(std::shared_ptr<engine::Texture>, engine::Rect, std::string)>;
 
 }  // namespace rk::script
 

@@ -105,7 +105,8 @@ void DynamicAtlas::Answer(const GetImageData& task, const SaveImageData& data,
                           const std::string& path) const {
     const size_t page = static_cast<size_t>(data.texIndex);
     if (task.BlitCallback) {
-        task.BlitCallback(page < m_MaterialList.size() ? m_MaterialList[page] : nullptr, data.rect, path);
+        task.BlitCallback(page < m_MaterialList.size() ? m_MaterialList[page] : nullptr, data.rect,
+                          path);
     }
     if (task.callback) {
         TexturePtr texture;
@@ -181,16 +182,17 @@ void DynamicAtlas::OnRenderTexture(const std::string& path, const engine::Textur
 
 FreeAreaChoice DynamicAtlas::GetFreeArea(int32_t width, int32_t height) {
     if (width > mWidth || height > mHeight) {
-        Log::Error("ERROR \xE5\x9B\xBE\xE7\x89\x87\xE5\xB0\xBA\xE5\xAF\xB8\xE5\xA4\xA7\xE4\xBA\x8E"
-                   "\xE5\x9B\xBE\xE9\x9B\x86\xE5\xA4\xA7\xE5\xB0\x8F: "
-                   "\xE5\x9B\xBE\xE7\x89\x87\xE5\xA4\xA7\xE5\xB0\x8F\xE4\xB8\xBA" +
-                   std::to_string(width) + "x" + std::to_string(height) +
-                   "  \xE5\x9B\xBE\xE9\x9B\x86\xE5\xA4\xA7\xE5\xB0\x8F\xE4\xB8\xBA" +
-                   std::to_string(mWidth) + "x" + std::to_string(mHeight));
+        Log::Error(
+            "ERROR \xE5\x9B\xBE\xE7\x89\x87\xE5\xB0\xBA\xE5\xAF\xB8\xE5\xA4\xA7\xE4\xBA\x8E"
+            "\xE5\x9B\xBE\xE9\x9B\x86\xE5\xA4\xA7\xE5\xB0\x8F: "
+            "\xE5\x9B\xBE\xE7\x89\x87\xE5\xA4\xA7\xE5\xB0\x8F\xE4\xB8\xBA" +
+            std::to_string(width) + "x" + std::to_string(height) +
+            "  \xE5\x9B\xBE\xE9\x9B\x86\xE5\xA4\xA7\xE5\xB0\x8F\xE4\xB8\xBA" +
+            std::to_string(mWidth) + "x" + std::to_string(mHeight));
         return {};
     }
-    FreeAreaChoice choice = dynamic_areas::Choose(mFreeAreasList, mWidth, mHeight, width, height,
-                                                  mPadding, mTopFirst);
+    FreeAreaChoice choice =
+        dynamic_areas::Choose(mFreeAreasList, mWidth, mHeight, width, height, mPadding, mTopFirst);
     if (choice.page >= 0) return choice;
     CreateNewAtlas();
     return {static_cast<int>(mFreeAreasList.size()) - 1, 0, false};

@@ -42,11 +42,11 @@ int DynamicAtlasManager::DumpPages(const std::string& folder, std::string* error
     auto save = [&](const char* kind, DynamicAtlasGroup group,
                     const std::vector<engine::Texture>& pages) {
         for (size_t i = 0; i < pages.size(); ++i) {
-            const std::string path = (std::filesystem::path(folder) /
-                                      (std::string(kind) + "_" +
-                                       std::to_string(static_cast<int>(group)) + "_" +
-                                       std::to_string(i) + ".png"))
-                                         .string();
+            const std::string path =
+                (std::filesystem::path(folder) /
+                 (std::string(kind) + "_" + std::to_string(static_cast<int>(group)) + "_" +
+                  std::to_string(i) + ".png"))
+                    .string();
             std::string why;
             if (pages[i].SaveAsPng(path, &why)) {
                 ++written;

@@ -26,7 +26,9 @@ public:
     RectanglePtr AllocateRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
         return m_pools.rectangles.Allocate(x, y, width, height);
     }
-    void ReleaseRectangle(RectanglePtr rectangle) { m_pools.rectangles.Release(std::move(rectangle)); }
+    void ReleaseRectangle(RectanglePtr rectangle) {
+        m_pools.rectangles.Release(std::move(rectangle));
+    }
     SaveImageDataPtr AllocateSaveImageData(engine::Rect rect) {
         return m_pools.AllocateSaveImageData(rect);
     }

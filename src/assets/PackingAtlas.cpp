@@ -65,8 +65,8 @@ template <class Cb>
 void PackingAtlas::Request(const std::string& path, const TexturePtr& texture, Cb callback,
                            Form form) {
     (void)form;
-    if (!texture || texture->width() <= 0 || texture->height() <= 0 ||
-        texture->width() > mWidth || texture->height() > mHeight) {
+    if (!texture || texture->width() <= 0 || texture->height() <= 0 || texture->width() > mWidth ||
+        texture->height() > mHeight) {
         Log::Info("Texture Does not meet the standard:" + path);
         callback(nullptr, engine::Rect{}, path);
         return;

@@ -13,8 +13,9 @@ namespace Log = engine::Log;
 std::shared_ptr<engine::Texture> ScaleTexture(const std::shared_ptr<engine::Texture>& source,
                                               int targetWidth, int targetHeight) {
     if (!source || targetWidth < 1 || targetHeight < 1) {
-        Log::Error("ScaleTexture: " + std::string(source ? "target size below 1: " : "no source: ") +
-                   std::to_string(targetWidth) + "x" + std::to_string(targetHeight));
+        Log::Error(
+            "ScaleTexture: " + std::string(source ? "target size below 1: " : "no source: ") +
+            std::to_string(targetWidth) + "x" + std::to_string(targetHeight));
         return nullptr;
     }
     auto result = std::make_shared<engine::Texture>(targetWidth, targetHeight);
@@ -28,9 +29,8 @@ std::shared_ptr<engine::Texture> ScaleTexture(const std::shared_ptr<engine::Text
         uint8_t* row = pixels.data() + static_cast<size_t>(targetHeight - 1 - y) * targetWidth * 4;
         for (int x = 0; x < targetWidth; ++x) {
             const float u = static_cast<float>(x) / static_cast<float>(targetWidth);
-            const engine::Color c = engine::SampleTexture(source.get(), u, v,
-                                                          engine::FilterMode::Bilinear,
-                                                          source->wrapMode);
+            const engine::Color c = engine::SampleTexture(
+                source.get(), u, v, engine::FilterMode::Bilinear, source->wrapMode);
             uint8_t* p = row + static_cast<size_t>(x) * 4;
             p[0] = byte(c.r);
             p[1] = byte(c.g);

@@ -46,9 +46,9 @@ void RegisterAtlases(script::Registry& reg) {
 
     using D = DynamicAtlas;
     reg.Class<D>("DynamicAtlas", script::ObjectKind::Plain)
-        .Constructor([](DynamicAtlasGroup group, bool topFirst) {
-            return std::make_shared<D>(group, topFirst);
-        }, {"group", "topFirst"})
+        .Constructor([](DynamicAtlasGroup group,
+                        bool topFirst) { return std::make_shared<D>(group, topFirst); },
+                     {"group", "topFirst"})
         .Method("SetTexture",
                 [](D& a, const std::string& path, std::shared_ptr<engine::Texture> texture,
                    script::OnCallBackMetRect callback) {
@@ -66,8 +66,7 @@ void RegisterAtlases(script::Registry& reg) {
 
     using P = PackingAtlas;
     reg.Class<P>("PackingAtlas", script::ObjectKind::Plain)
-        .Constructor([](DynamicAtlasGroup group) { return std::make_shared<P>(group); },
-                     {"group"})
+        .Constructor([](DynamicAtlasGroup group) { return std::make_shared<P>(group); }, {"group"})
         .Method("SetTexture",
                 [](P& a, const std::string& path, std::shared_ptr<engine::Texture> texture,
                    script::OnCallBackMetRect callback) {
@@ -85,8 +84,8 @@ void RegisterAtlases(script::Registry& reg) {
     reg.Class<M>("DynamicAtlasManager", script::ObjectKind::Plain)
         .StaticProperty("Instance", [] { return &M::Instance(); })
         .Method("GetDynamicAtlas", &M::GetDynamicAtlas, {"group", "topFirst"})
-        .Method("GetDynamicAtlas", [](M& m, DynamicAtlasGroup group) { return m.GetDynamicAtlas(group); },
-                {"group"})
+        .Method("GetDynamicAtlas",
+                [](M& m, DynamicAtlasGroup group) { return m.GetDynamicAtlas(group); }, {"group"})
         .Method("GetPackingAtlas", &M::GetPackingAtlas, {"group"})
         .Method("AllocateRectangle", &M::AllocateRectangle, {"x", "y", "width", "height"})
         .Method("ReleaseRectangle", &M::ReleaseRectangle, {"rectangle"})

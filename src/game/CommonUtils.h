@@ -74,13 +74,14 @@ public:
                                                         float pivotX, float pivotY) {
         if (!tex) return nullptr;
         return engine::Sprite::Create(
-            tex, engine::Rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())),
+            tex,
+            engine::Rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())),
             engine::Vector2(pivotX, pivotY));
     }
     static std::shared_ptr<engine::RenderTexture> CreateRenderTexture(int width, int height,
                                                                       int depth, bool useMipMap) {
-        auto texture = std::make_shared<engine::RenderTexture>(width, height, depth,
-                                                               engine::RenderTextureFormat::Default);
+        auto texture = std::make_shared<engine::RenderTexture>(
+            width, height, depth, engine::RenderTextureFormat::Default);
         texture->useMipMap = useMipMap;
         return texture;
     }
@@ -89,8 +90,8 @@ public:
         int width, int height, int depth, engine::RenderTextureFormat format) {
         return atlas_pages::MakeRenderTexture(width, height, depth, format);
     }
-    static std::shared_ptr<engine::Texture> ScaleTexture(const std::shared_ptr<engine::Texture>& source,
-                                                         int targetWidth, int targetHeight) {
+    static std::shared_ptr<engine::Texture> ScaleTexture(
+        const std::shared_ptr<engine::Texture>& source, int targetWidth, int targetHeight) {
         return rk::ScaleTexture(source, targetWidth, targetHeight);
     }
     static std::shared_ptr<engine::BundleManifest> LoadManifest(

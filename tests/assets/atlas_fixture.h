@@ -32,7 +32,6 @@ inline std::shared_ptr<engine::Texture> Pattern(int w, int h, uint8_t tag) {
     return t;
 }
 
-
 // Pixel (x, y) counted from the bottom row.
 inline uint32_t BottomUp(const engine::Texture& t, int x, int y) {
     return t.GetPixel(x, t.height() - 1 - y);

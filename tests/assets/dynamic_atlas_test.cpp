@@ -43,10 +43,12 @@ TEST_P(DynamicAtlasTest, RequestAnswersWithThePageAndTheInsetRectangle) {
     EXPECT_EQ(blit.rect, Rect(1 * k256, 1 * k256, 48 * k256, 38 * k256));
     ASSERT_EQ(copy.calls, 1);
     const std::shared_ptr<engine::Texture> page =
-        GetParam() ? atlas.tex2DList()[0] : std::shared_ptr<engine::Texture>(atlas.renderTexList()[0]);
+        GetParam() ? atlas.tex2DList()[0]
+                   : std::shared_ptr<engine::Texture>(atlas.renderTexList()[0]);
     EXPECT_EQ(copy.texture, page);
     // Top-first: the right part of the first split (53, 0, 203, 43) holds it.
-    EXPECT_EQ(copy.rect, Rect(54 * k256, 1 * k256, 18 * k256, 8 * k256));  // reserved (53, 0, 23, 13)
+    EXPECT_EQ(copy.rect,
+              Rect(54 * k256, 1 * k256, 18 * k256, 8 * k256));  // reserved (53, 0, 23, 13)
     EXPECT_EQ(atlas.Find("b")->rectangle->x, 53);
 }
 
@@ -222,7 +224,8 @@ TEST_P(DynamicAtlasTest, AGroupThatIsNoPageSizeIsRefused) {
     for (int group : {0, -256, 300, 4096, 1 << 20}) {
         EXPECT_THROW(manager.GetDynamicAtlas(static_cast<G>(group), true), std::invalid_argument)
             << group;
-        EXPECT_THROW(manager.GetPackingAtlas(static_cast<G>(group)), std::invalid_argument) << group;
+        EXPECT_THROW(manager.GetPackingAtlas(static_cast<G>(group)), std::invalid_argument)
+            << group;
     }
     EXPECT_TRUE(manager.DynamicAtlases().empty()) << "nothing is kept for a refused group";
     EXPECT_TRUE(manager.PackingAtlases().empty());
@@ -298,9 +301,9 @@ TEST_P(DynamicAtlasTest, PagesAreNamedByTheirSize) {
     EXPECT_EQ(page.name(), "DynamicAtlas 1024 -- 1024");
     EXPECT_EQ(page.width(), 1024);
     EXPECT_EQ(atlas.materialList().size(), 1u);
-    EXPECT_EQ(atlas.materialList()[0]->mainTexture(), GetParam() ? atlas.tex2DList()[0]
-                                                               : std::shared_ptr<engine::Texture>(
-                                                                     atlas.renderTexList()[0]));
+    EXPECT_EQ(atlas.materialList()[0]->mainTexture(),
+              GetParam() ? atlas.tex2DList()[0]
+                         : std::shared_ptr<engine::Texture>(atlas.renderTexList()[0]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DynamicAtlasTest, ::testing::Values(false, true),

@@ -35,7 +35,8 @@ TEST_P(PackingAtlasTest, RequestAnswersWithThePageAndTheInsetRectangle) {
     EXPECT_EQ(atlas.findRanges()[0], (std::pair{58.f, 48.f}));
     atlas.SetTexture("b", Solid(10, 10, 0xff0000ff), copy.Copy());
     const std::shared_ptr<engine::Texture> page =
-        GetParam() ? atlas.tex2DList()[0] : std::shared_ptr<engine::Texture>(atlas.renderTexList()[0]);
+        GetParam() ? atlas.tex2DList()[0]
+                   : std::shared_ptr<engine::Texture>(atlas.renderTexList()[0]);
     EXPECT_EQ(copy.texture, page);
     EXPECT_EQ(copy.path, "b");
 }
@@ -164,7 +165,8 @@ TEST(PackingAtlasGolden, APackedPage) {
     std::uniform_int_distribution<int> edge(6, 48);
     for (int i = 0; i < 40; ++i) {
         const int w = edge(rng), h = edge(rng);
-        const uint32_t c = (uint32_t(60 + (i * 53) % 196) << 24) | (uint32_t(60 + (i * 97) % 196) << 16) |
+        const uint32_t c = (uint32_t(60 + (i * 53) % 196) << 24) |
+                           (uint32_t(60 + (i * 97) % 196) << 16) |
                            (uint32_t(60 + (i * 151) % 196) << 8) | 0xffu;
         auto t = Solid(w, h, c);
         const uint32_t rim = ((c >> 1) & 0x7f7f7f00u) | 0xffu;

@@ -12,7 +12,9 @@ namespace {
 
 using engine::Texture;
 
-std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(CommonUtilsTextures, SpriteCoversTheWholeTexture) {
     auto tex = std::make_shared<Texture>(40, 20);
@@ -50,8 +52,7 @@ TEST(CommonUtilsTextures, ScaleTextureSamplesBilinearly) {
     ASSERT_NE(scaled, nullptr);
     EXPECT_EQ(scaled->format, engine::TextureFormat::ARGB32);
     const int want[] = {0, 0, 128, 255};
-    for (int x = 0; x < 4; ++x)
-        EXPECT_NEAR(int(scaled->GetPixel(x, 0) >> 24), want[x], 1) << x;
+    for (int x = 0; x < 4; ++x) EXPECT_NEAR(int(scaled->GetPixel(x, 0) >> 24), want[x], 1) << x;
     EXPECT_EQ(scaled->GetPixel(2, 0) & 0xff, 0xffu) << "alpha stays opaque";
     LogCapture log;
     EXPECT_EQ(CommonUtils::ScaleTexture(source, 0, 4), nullptr);
@@ -80,7 +81,8 @@ TEST(CommonUtilsTextures, LoadManifestFindsTheBundlesManifest) {
         LogCapture log;
         auto manifest = CommonUtils::LoadManifest(bundle);
         EXPECT_EQ(manifest != nullptr, c.found) << c.what;
-        if (manifest) EXPECT_EQ(manifest->GetDirectDependencies("ui"), std::vector<std::string>{"common"});
+        if (manifest)
+            EXPECT_EQ(manifest->GetDirectDependencies("ui"), std::vector<std::string>{"common"});
         if (!manifest) EXPECT_TRUE(log.Contains("holds no manifest")) << c.what;
     }
     LogCapture log;
