@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "engine/Engine.h"
 #include "sdk/NativeCenter.h"
 
@@ -118,12 +119,9 @@ void CompareSideBySide() {
 int main(int argc, char** argv) {
     rk::engine::Engine engine;  // settings and paths as a running app has them
     setenv("REELKIT_BSPATCHLIBRARY", RK_BSPATCH_LIBRARY, 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    CompareSideBySide();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(BenchFiles().dir, ec);
-    return 0;
+    return rk::bench::RunBenchmarks(argc, argv, [] {
+        CompareSideBySide();
+        std::error_code ec;
+        fs::remove_all(BenchFiles().dir, ec);
+    });
 }

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_main.h"
 #include "assets/KVPackageManagerEX.h"
 #include "assets/PackageFormat.h"
 #include "base/AESManager.h"
@@ -245,24 +246,26 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto t = [&](const char* n) {
-        auto it = reporter.times.find(n);
-        return it == reporter.times.end() ? 0.0 : it->second;
-    };
-    auto ratio = [](double num, double den) { return den > 0 && num > 0 ? num / den : 0.0; };
-    std::printf(
-        "ratio: AESManager.Decrypt (%s) / libmcrypt throughput: %.2fx (goal >= 2x, 4x with "
-        "the hardware path)\n",
-        rk::Rijndael256::HardwareAvailable() ? "hardware" : "portable",
-        ratio(t("BM_McryptDecrypt"), t("BM_AESManagerDecrypt")));
-    std::printf("ratio: portable tables / libmcrypt throughput: %.2fx (goal >= 2x)\n",
-                ratio(t("BM_McryptDecrypt"), t("BM_PortableDecrypt")));
-    std::printf("ratio: package load / one-blob read+decrypt time: %.2fx (goal <= 1.3x)\n",
-                g_packageRatio);
-    benchmark::Shutdown();
-    return 0;
+    return rk::bench::RunBenchmarks(
+        argc, argv,
+        [&] {
+            auto t = [&](const char* n) {
+                auto it = reporter.times.find(n);
+                return it == reporter.times.end() ? 0.0 : it->second;
+            };
+            auto ratio = [](double num, double den) {
+                return den > 0 && num > 0 ? num / den : 0.0;
+            };
+            std::printf(
+                "ratio: AESManager.Decrypt (%s) / libmcrypt throughput: %.2fx (goal >= 2x, 4x "
+                "with the hardware path)\n",
+                rk::Rijndael256::HardwareAvailable() ? "hardware" : "portable",
+                ratio(t("BM_McryptDecrypt"), t("BM_AESManagerDecrypt")));
+            std::printf("ratio: portable tables / libmcrypt throughput: %.2fx (goal >= 2x)\n",
+                        ratio(t("BM_McryptDecrypt"), t("BM_PortableDecrypt")));
+            std::printf("ratio: package load / one-blob read+decrypt time: %.2fx (goal <= 1.3x)\n",
+                        g_packageRatio);
+        },
+        &reporter);
 }

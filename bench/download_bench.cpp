@@ -1,6 +1,9 @@
-// Download throughput and memory against the peer that matters: `curl -o FILE` from the same
-// nginx on loopback into the same folder, in the same run. Then 100 MultipleTasks downloads of
-// 1 MiB each, five at a time, all verified. Frames run uncapped (no wait between them).
+// Download throughput and memory against the peer that matters: `curl -s -o FILE` from the same
+// nginx on loopback into the same folder, in the same run. Frames are paced as the runner paces
+// them by default (60 fps on the real clock: a frame, then sleep out the rest of its 1/60 s) and
+// also uncapped (--fps 0); the median of alternating rounds is compared, and every file is checked
+// byte for byte. Then 100 MultipleTasks downloads of 1 MiB each, five at a time, all verified.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/AsyncTask.h"
@@ -55,6 +59,23 @@ double CurlSeconds(const std::string& url, const fs::path& out) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+bool SameContent(const fs::path& a, const fs::path& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> p(1 << 20), q(1 << 20);
+    for (;;) {
+        x.read(p.data(), static_cast<std::streamsize>(p.size()));
+        y.read(q.data(), static_cast<std::streamsize>(q.size()));
+        if (x.gcount() != y.gcount()) return false;
+        if (x.gcount() == 0) return true;
+        if (!std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
+    }
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -72,62 +93,90 @@ int main() {
     options.paths.writableDataPath = data.string();
     options.paths.packageDataPath = data.string();
     options.paths.appDataPath = data.string();
-    options.virtualClock = true;
-    rk::engine::Engine engine(options);
+    rk::engine::Engine engine(options);  // the real clock, as the runner without --fixed-dt
     auto* root = rk::engine::SceneObject::Create("Root");
     root->AddComponent<rk::CoroutineHelper>();
     root->AddComponent<rk::TimerManager>();
     rk::AsyncTaskManager::Setup();
 
-    // 1. one 512 MiB file, best of three rounds each, alternating.
-    const std::string url = nginx.Url("big.bin");
-    double best = 1e9, bestCurl = 1e9;
-    long rssBefore = StatusKiB("VmRSS:");
-    long frames = 0;
-    for (int round = 0; round < 3; ++round) {
-        fs::remove(data / "curl.bin");
-        double c = CurlSeconds(url, data / "curl.bin");
-        if (c > 0 && c < bestCurl) bestCurl = c;
-        fs::remove(data / "curl.bin");
-
-        fs::remove(data / "big.bin");
-        auto d = std::make_shared<DownloadData>(url, (data / "big.bin").string());
+    // One download of `url` into `target` with frames paced to `fps` (0 = uncapped); seconds, or
+    // a negative value when it failed.
+    auto download = [&](const std::string& url, const fs::path& target, double fps, long& frames) {
+        auto d = std::make_shared<DownloadData>(url, target.string());
         bool ok = false, failed = false;
         d->onOneSuccess = [&](DataPtr) { ok = true; };
         d->onOneFailure = [&](std::string m, std::string, DownLoadErrorState, DataPtr) {
             std::fprintf(stderr, "download failed: %s\n", m.c_str());
             failed = true;
         };
+        const auto budget =
+            fps > 0 ? std::chrono::duration<double>(1.0 / fps) : std::chrono::duration<double>(0);
         auto t0 = Clock::now();
         DownloadManager::AddDownloadQueue(d);
         while (!ok && !failed) {
+            auto frameStart = Clock::now();
             engine.Frame();
             ++frames;
+            if (budget.count() > 0) {
+                auto spent = Clock::now() - frameStart;
+                if (spent < budget) std::this_thread::sleep_for(budget - spent);
+            }
         }
         double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (failed || fs::file_size(data / "big.bin") != kBigMiB << 20) {
-            std::printf("download of the big file FAILED\n");
-            return 1;
+        return failed ? -1.0 : s;
+    };
+
+    // 1. one 512 MiB file: curl, 60 fps, uncapped, alternating which goes first; medians.
+    const std::string url = nginx.Url("big.bin");
+    constexpr int kRounds = 5;
+    std::vector<double> curl, at60, uncapped;
+    long rssBefore = StatusKiB("VmRSS:");
+    long frames60 = 0, framesUncapped = 0;
+    bool identical = true;
+    for (int round = 0; round < kRounds; ++round) {
+        auto runCurl = [&] {
+            fs::remove(data / "curl.bin");
+            curl.push_back(CurlSeconds(url, data / "curl.bin"));
+            identical &= SameContent(data / "curl.bin", site / "big.bin");
+            fs::remove(data / "curl.bin");
+        };
+        auto runOurs = [&](double fps, std::vector<double>& into, long& frames) {
+            fs::remove(data / "big.bin");
+            into.push_back(download(url, data / "big.bin", fps, frames));
+            identical &= SameContent(data / "big.bin", site / "big.bin");
+            fs::remove(data / "big.bin");
+        };
+        if (round % 2) {
+            runOurs(60, at60, frames60);
+            runOurs(0, uncapped, framesUncapped);
+            runCurl();
+        } else {
+            runCurl();
+            runOurs(0, uncapped, framesUncapped);
+            runOurs(60, at60, frames60);
         }
-        if (s < best) best = s;
-        fs::remove(data / "big.bin");
     }
-    // For context only: the same transfer with nothing written.
-    double nullBest = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        auto t0 = Clock::now();
-        if (std::system(("curl -s -o /dev/null '" + url + "'").c_str()) == 0)
-            nullBest = std::min(nullBest, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    std::printf("(context: curl -o /dev/null %.0f MiB/s)\n", kBigMiB / nullBest);
     long peakGrowthKiB = StatusKiB("VmHWM:") - rssBefore;
-    double mbps = kBigMiB / best, curlMbps = kBigMiB / bestCurl;
-    std::printf(
-        "512 MiB from nginx: Download %.0f MiB/s (%.3f s), curl -o %.0f MiB/s (%.3f s): "
-        "ratio %.2fx (goal >= 0.8x)\n",
-        mbps, best, curlMbps, bestCurl, mbps / curlMbps);
-    std::printf("peak RSS growth during the downloads: %.1f MiB (goal < 64 MiB); %ld frames\n",
-                peakGrowthKiB / 1024.0, frames);
+    for (auto* v : {&curl, &at60, &uncapped})
+        for (double s : *v)
+            if (s < 0) {
+                std::printf("download of the big file FAILED\n");
+                return 1;
+            }
+    if (!identical) {
+        std::printf("download of the big file FAILED: content differs from the served file\n");
+        return 1;
+    }
+    const double c = Median(curl), f60 = Median(at60), f0 = Median(uncapped);
+    std::printf("512 MiB from nginx, median of %d alternating rounds, every file byte-identical:\n",
+                kRounds);
+    std::printf("  curl -s -o FILE   %6.0f MiB/s (%.3f s)\n", kBigMiB / c, c);
+    std::printf("  Download @60 fps  %6.0f MiB/s (%.3f s, %ld frames): %.2fx curl (goal >= 0.8x)\n",
+                kBigMiB / f60, f60, frames60 / kRounds, c / f60);
+    std::printf("  Download uncapped %6.0f MiB/s (%.3f s, %ld frames): %.2fx curl\n", kBigMiB / f0,
+                f0, framesUncapped / kRounds, c / f0);
+    std::printf("  peak RSS growth during the downloads: %.1f MiB (goal <= 64 MiB)\n",
+                peakGrowthKiB / 1024.0);
 
     // 2. 100 MultipleTasks of 1 MiB, five at a time, verified.
     std::vector<DataPtr> tasks;

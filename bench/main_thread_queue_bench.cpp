@@ -1,6 +1,8 @@
 // ThreadNotification.WaitForMainFrame from 8 threads, 1,000,000 callbacks each, drained by the
-// main thread while they queue; beside it, in the same run, a mutex-protected deque of callbacks
-// doing the same. Both check that every callback ran exactly once and in each thread's order.
+// main thread while they queue; beside it, in the same run, the usual mutex design doing the same:
+// producers append to a deque under the lock, the main thread swaps the whole deque out under one
+// lock and runs it outside. Both check that every callback ran exactly once and in each thread's
+// order.
 // Counters: callbacks per second of each, and "speedup" (queue throughput / deque throughput).
 #include <benchmark/benchmark.h>
 
@@ -76,17 +78,13 @@ void BM_MainThreadQueueVsMutexDeque(benchmark::State& state) {
                 std::lock_guard g(lock);
                 deque.emplace_back([&b, p, i] { b.Run(p, i); });
             },
-            [&] {
-                for (;;) {
-                    std::function<void()> cb;
-                    {
-                        std::lock_guard g(lock);
-                        if (deque.empty()) return;
-                        cb = std::move(deque.front());
-                        deque.pop_front();
-                    }
-                    cb();
+            [&, drained = std::deque<std::function<void()>>()]() mutable {
+                {
+                    std::lock_guard g(lock);
+                    drained.swap(deque);
                 }
+                for (auto& cb : drained) cb();
+                drained.clear();
             });
         tn->Drain();
         const int64_t total = static_cast<int64_t>(each) * kThreads;

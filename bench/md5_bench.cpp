@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "io/FileUtils.h"
 
 namespace {
@@ -91,12 +92,9 @@ void CompareSideBySide() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    CompareSideBySide();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove(BenchFile(), ec);
-    return 0;
+    return rk::bench::RunBenchmarks(argc, argv, [] {
+        CompareSideBySide();
+        std::error_code ec;
+        fs::remove(BenchFile(), ec);
+    });
 }

@@ -49,8 +49,9 @@ const Scene& TheScene() {
                 const float dx = x + 0.5f - kSize / 2.0f, dy = y + 0.5f - kSize / 2.0f;
                 const float r = std::sqrt(dx * dx + dy * dy) / (kSize / 2.0f);
                 const int a = std::clamp(int(std::lround((1.0f - r) * 320.0f)), 0, 255);
-                s.texture.SetPixel(x, y, uint32_t(x * 4) << 24 | uint32_t(y * 4) << 16 |
-                                             uint32_t(255 - x * 2) << 8 | uint32_t(a));
+                s.texture.SetPixel(x, y,
+                                   uint32_t(x * 4) << 24 | uint32_t(y * 4) << 16 |
+                                       uint32_t(255 - x * 2) << 8 | uint32_t(a));
             }
         uint32_t seed = 12345;
         auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
@@ -61,7 +62,8 @@ const Scene& TheScene() {
             const float y = float(next() % ((kHeight - kSize) * 4)) / 4.0f + 0.25f;
             const uint32_t c = next();
             const Color tint(0.5f + float(c & 127) / 254.0f, 0.5f + float((c >> 8) & 127) / 254.0f,
-                             0.5f + float((c >> 16) & 127) / 254.0f, 0.75f + float((c >> 24) & 63) / 252.0f);
+                             0.5f + float((c >> 16) & 127) / 254.0f,
+                             0.75f + float((c >> 24) & 63) / 252.0f);
             const uint32_t base = uint32_t(s.vertices.size());
             s.vertices.push_back({{x, y}, tint, {0, 0}});
             s.vertices.push_back({{x + kSize, y}, tint, {1, 0}});
@@ -210,8 +212,8 @@ struct GlPeer {
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         std::vector<uint8_t> flipped(rows.size());
         for (int y = 0; y < kHeight; ++y)
-            std::memcpy(&flipped[size_t(y) * kWidth * 4], &rows[size_t(kHeight - 1 - y) * kWidth * 4],
-                        size_t(kWidth) * 4);
+            std::memcpy(&flipped[size_t(y) * kWidth * 4],
+                        &rows[size_t(kHeight - 1 - y) * kWidth * 4], size_t(kWidth) * 4);
         return Texture(kWidth, kHeight, std::move(flipped));
     }
 

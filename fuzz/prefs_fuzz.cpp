@@ -1,5 +1,5 @@
 // Stored settings opened from arbitrary file bytes: the store loads or sets the file aside, and
-// the original bytes survive either way.
+// the original bytes survive either way. Then the bytes as a key and a text round-trip exactly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,5 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (bytes != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
     }
+
+    // The same bytes stored as a key and a text read back exactly, UTF-8 or not.
+    for (auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string key = bytes.substr(0, size / 2), value = bytes.substr(size / 2);
+    rk::engine::Prefs::Open(dir.string());
+    rk::engine::Prefs::SetString(key, value);
+    rk::engine::Prefs::SetString(value, key);
+    rk::engine::Prefs::Close();
+    rk::engine::Prefs::Open(dir.string());
+    if (rk::engine::Prefs::GetString(value, "\x01none") != key) std::abort();
+    if (key != value && rk::engine::Prefs::GetString(key, "\x01none") != value) std::abort();
+    rk::engine::Prefs::Close();
     return 0;
 }

@@ -1,6 +1,7 @@
 // reelhost: boots the first scene (one root object carrying the start-up component) and runs
 // frames until the game quits, a frame or second limit is reached, or the process is interrupted.
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "assets/DynamicAtlasManager.h"
 #include "app/LuaManager.h"
 #include "app/ScriptSurface.h"
+#include "core/ThreadPool.h"
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
@@ -80,11 +82,13 @@ double ParseNumber(const std::string& flag, const std::string& text, bool positi
     try {
         size_t used = 0;
         double v = std::stod(text, &used);
-        if (used != text.size() || (positive ? v <= 0 : v < 0)) throw std::invalid_argument(text);
+        // NaN passes every comparison test, and infinity would stall the clock: both refused.
+        if (used != text.size() || !std::isfinite(v) || (positive ? v <= 0 : v < 0))
+            throw std::invalid_argument(text);
         return v;
     } catch (const std::exception&) {
-        Fail(flag + " needs a " + (positive ? "positive" : "non-negative") + " number, got '" +
-             text + "'");
+        Fail(flag + " needs a finite " + (positive ? "positive" : "non-negative") +
+             " number, got '" + text + "'");
     }
 }
 
@@ -116,13 +120,17 @@ Args Parse(int argc, char** argv) {
             a.guiPng = v;
         else if (flag == "--screenshot")
             a.screenshot = v;
-        else if (flag == "--screenshot-frame")
-            a.screenshotFrame = static_cast<long long>(ParseNumber(flag, v, true));
-        else if (flag == "--dump-atlases")
+        else if (flag == "--screenshot-frame") {
+            double n = ParseNumber(flag, v, true);
+            if (n > 1e18) Fail("--screenshot-frame needs at most 1e18, got '" + v + "'");
+            a.screenshotFrame = static_cast<long long>(n);
+        } else if (flag == "--dump-atlases")
             a.dumpAtlases = v;
-        else if (flag == "--frames")
-            a.frames = static_cast<long long>(ParseNumber(flag, v, true));
-        else if (flag == "--seconds")
+        else if (flag == "--frames") {
+            double n = ParseNumber(flag, v, true);
+            if (n > 1e18) Fail("--frames needs at most 1e18 frames, got '" + v + "'");
+            a.frames = static_cast<long long>(n);
+        } else if (flag == "--seconds")
             a.seconds = ParseNumber(flag, v, true);
         else if (flag == "--fixed-dt")
             a.fixedDt = ParseNumber(flag, v, true);
@@ -342,6 +350,9 @@ int Run(const Args& args) {
                       args.dumpAtlases);
         }
     }
+    // Workers are stopped and joined before any teardown of statics: a job still inside a
+    // library while the exit handlers run crashes the process.
+    rk::ThreadPool::Shared().Shutdown();
     rk::engine::Prefs::Close();
     Log::SetFile("");
     return exitCode;
@@ -350,12 +361,17 @@ int Run(const Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG ("File too large"),
+    // which the save, log and download paths report, instead of the signal killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     Args args = Parse(argc, argv);
     if (!args.dumpApi.empty()) return DumpApi(args.dumpApi);
+    int code = 1;
     try {
-        return Run(args);
+        code = Run(args);
     } catch (const std::exception& e) {
         Log::Error(std::string("reelhost: fatal: ") + e.what());
-        return 1;
     }
+    rk::ThreadPool::Shared().Shutdown();
+    return code;
 }

@@ -9,6 +9,7 @@
 #include "base/PathManager.h"
 #include "engine/AsciiCase.h"
 #include "engine/Engine.h"
+#include "engine/JsonInput.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "io/FileManager.h"
@@ -101,7 +102,10 @@ void LuaManager::PreLoadLua() {
         auto rec = FileManager::ReadStreamingAssets(PathManager::StreamingAssetsVersionPath);
         if (auto text = TextOf(rec)) {
             try {
-                auto j = nlohmann::json::parse(*text);
+                std::string why;
+                auto parsed = engine::ParseOutsideJson(*text, &why);
+                if (!parsed) throw std::runtime_error(why);
+                const nlohmann::json& j = *parsed;
                 int64_t force = j.at("ForceUpdateABVersion").get<int64_t>();
                 int32_t version = j.at("luaVersion").get<int32_t>();
                 ForceUpdateABVersion = std::to_string(force);
@@ -140,7 +144,10 @@ void LuaManager::LoadCustomLua() {
         if (FileManager::FileExist(tempPath)) {
             auto text = TextOf(FileManager::ReadAllText(tempPath));
             try {
-                auto j = nlohmann::json::parse(text.value_or(""));
+                std::string why;
+                auto parsed = engine::ParseOutsideJson(text.value_or(""), &why);
+                if (!parsed) throw std::runtime_error(why);
+                nlohmann::json& j = *parsed;
                 // Read everything first, so a damaged file changes nothing.
                 std::string abVersion = std::to_string(j.at("abVersion").get<int64_t>());
                 std::optional<std::string> patchIndex;

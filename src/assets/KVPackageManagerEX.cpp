@@ -55,15 +55,42 @@ bool KVPackageManagerEX::LoadLuaDataFromResource(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// An entry name fit for one log line: control bytes become \xNN, long names are cut.
+std::string PrintableName(std::string_view name) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : name.substr(0, 120)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    if (name.size() > 120) out += "...";
+    return out;
+}
+
+}  // namespace
+
 bool KVPackageManagerEX::LoadLua(const std::vector<uint8_t>* packageData) {
     if (!packageData) return true;
     std::span<const uint8_t> data(*packageData);
     ScriptPackageRead read = ReadScriptPackage(data);
     if (!read.entries.empty() && KEY.empty())
         throw CipherError("no script key: set \"scriptKey\" in reelkit.json or REELKIT_SCRIPTKEY");
-    for (const auto& e : read.entries)
-        luaData[e.name] = AESManager::Decrypt(KEY, data, static_cast<int32_t>(e.offset),
-                                              static_cast<int32_t>(e.length));
+    for (const auto& e : read.entries) {
+        try {
+            luaData[e.name] = AESManager::Decrypt(KEY, data, static_cast<int32_t>(e.offset),
+                                                  static_cast<int32_t>(e.length));
+        } catch (const CipherError& err) {
+            throw CipherError("script entry \"" + PrintableName(e.name) + "\": " + err.what());
+        }
+    }
     if (read.error) throw PackageFormatError("damaged script package: " + *read.error);
     return true;
 }
@@ -88,8 +115,8 @@ std::shared_ptr<FileCatchData> KVPackageManagerEX::GetPBData(const std::string& 
 
 namespace {
 
-// Runs the unpack over a layout read beforehand. Every write of a fixed entry that fails removes
-// the data folder; sound entries are written on a best-effort basis.
+// Runs the unpack over a layout read and checked beforehand. Every write of a fixed entry that
+// fails removes the data folder; sound entries are written on a best-effort basis.
 bool Unpack(const std::string& path, const std::string& sign, const std::string& dataDir,
             PackedVariant variant) {
     // Without a data folder the targets would be "/" + name: the file-system root.
@@ -101,6 +128,13 @@ bool Unpack(const std::string& path, const std::string& sign, const std::string&
     const auto* bytes = SucceededBytes(rec);
     if (!bytes) return false;
     PackedLayout layout = ReadPackedData(*bytes, variant);
+    // The whole layout is read before anything is written: a damaged file must not cost the
+    // previous unpack.
+    if (layout.error) {
+        Log::Error("xxx damaged packed data file " + path + ": " + *layout.error +
+                   "; nothing was written");
+        return false;
+    }
 
     FileManager::DeleteDirectory(dataDir);
     FileManager::CreateDirectory(dataDir);
@@ -149,10 +183,6 @@ bool Unpack(const std::string& path, const std::string& sign, const std::string&
                 if (!write(root + "/unpack_data_info.info", item)) return false;
                 break;
         }
-    }
-    if (layout.error) {
-        Log::Error("xxx damaged packed data file " + path + ": " + *layout.error);
-        return false;
     }
     return true;
 }

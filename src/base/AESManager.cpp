@@ -100,25 +100,51 @@ std::vector<uint8_t> AESManager::Decrypt(const std::string& key,
     return Decrypt(Bytes(DigestFor(key)), toEncryptArray);
 }
 
-std::vector<uint8_t> AESManager::Decrypt(std::span<const uint8_t> keyArray,
-                                         std::span<const uint8_t> toEncryptArray) {
-    const Rijndael256& cipher = CipherFor(keyArray);
-    const size_t n = toEncryptArray.size();
-    if (n == 0 || n % kBlockSize)
+namespace {
+
+void CheckLength(size_t n) {
+    if (n == 0 || n % AESManager::kBlockSize)
         throw CipherError("AES data length " + std::to_string(n) +
                           " is not a positive multiple of 32");
-    // Copied, then decrypted in place: one pass fewer over the output than zero-filling it.
-    std::vector<uint8_t> out(toEncryptArray.begin(), toEncryptArray.end());
-    cipher.DecryptBlocks(out.data(), out.data(), n / kBlockSize);
+}
+
+// Decrypts whole blocks where they lie and drops the padding.
+void DecryptBuffer(const Rijndael256& cipher, std::vector<uint8_t>& out) {
+    const size_t n = out.size();
+    cipher.DecryptBlocks(out.data(), out.data(), n / AESManager::kBlockSize);
     const uint8_t pad = out.back();
-    bool ok = pad >= 1 && pad <= kBlockSize;
+    bool ok = pad >= 1 && pad <= AESManager::kBlockSize;
     // Checked without an early exit, so the time taken says nothing of where it failed.
     uint8_t diff = 0;
     if (ok)
         for (size_t i = n - pad; i < n; ++i) diff |= static_cast<uint8_t>(out[i] ^ pad);
     if (!ok || diff) throw CipherError("AES padding is invalid (wrong key or damaged data)");
     out.resize(n - pad);
+}
+
+}  // namespace
+
+std::vector<uint8_t> AESManager::Decrypt(std::span<const uint8_t> keyArray,
+                                         std::span<const uint8_t> toEncryptArray) {
+    const Rijndael256& cipher = CipherFor(keyArray);
+    CheckLength(toEncryptArray.size());
+    // Copied, then decrypted in place: one pass fewer over the output than zero-filling it.
+    std::vector<uint8_t> out(toEncryptArray.begin(), toEncryptArray.end());
+    DecryptBuffer(cipher, out);
     return out;
+}
+
+void AESManager::DecryptInPlace(const std::string& key, std::vector<uint8_t>& data) {
+    const Rijndael256& cipher = CipherFor(Bytes(DigestFor(key)));
+    CheckLength(data.size());
+    DecryptBuffer(cipher, data);
+}
+
+void AESManager::EncryptInPlace(const std::string& key, std::vector<uint8_t>& data) {
+    const Rijndael256& cipher = CipherFor(Bytes(DigestFor(key)));
+    const size_t pad = kBlockSize - data.size() % kBlockSize;
+    data.resize(data.size() + pad, static_cast<uint8_t>(pad));
+    cipher.EncryptBlocks(data.data(), data.data(), data.size() / kBlockSize);
 }
 
 std::vector<uint8_t> AESManager::Decrypt(const std::string& key,

@@ -41,6 +41,12 @@ public:
                                         std::span<const uint8_t> toEncryptArray, int32_t offset,
                                         int32_t length);
 
+    // The same in the caller's buffer, for large data: nothing is copied, and encrypting grows
+    // the buffer by the padding only (within its capacity when it has 32 bytes to spare). After
+    // a CipherError the buffer's content is unspecified.
+    static void EncryptInPlace(const std::string& key, std::vector<uint8_t>& data);
+    static void DecryptInPlace(const std::string& key, std::vector<uint8_t>& data);
+
     // The key bytes a key text stands for: its lower-case hex MD5 text (empty for an empty text).
     static std::string KeyTextDigest(std::string_view key);
 };

@@ -57,7 +57,7 @@ EVP_MD_CTX* ThreadContext() {
 
 }  // namespace
 
-std::string OfFile(const std::string& path) {
+std::string OfFile(const std::string& path, const std::function<void()>& betweenChunks) {
     engine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) throw std::runtime_error(std::strerror(errno));
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -72,6 +72,7 @@ std::string OfFile(const std::string& path) {
             throw std::runtime_error(std::strerror(errno));
         }
         if (n == 0) break;
+        if (betweenChunks) betweenChunks();
         EVP_DigestUpdate(ctx, buf.get(), static_cast<size_t>(n));
     }
     return Finish(ctx);

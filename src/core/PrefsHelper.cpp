@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ComponentRegistry.h"
+#include "engine/JsonInput.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 
@@ -34,14 +35,15 @@ void PrefsHelper::Load() {
     baseData.clear();
     std::string text = engine::Prefs::GetString(std::string(Key), "");
     if (text.empty()) return;
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (!doc.is_object()) {
-        engine::Log::Error(
-            "PrefsHelper: the stored \"car\" text is not a JSON object; starting empty");
+    std::string why;
+    std::optional<nlohmann::json> doc = engine::ParseOutsideJson(text, &why);
+    if (!doc || !doc->is_object()) {
+        engine::Log::Error("PrefsHelper: the stored \"car\" text is not a JSON object" +
+                           (why.empty() ? std::string() : " (" + why + ")") + "; starting empty");
         return;
     }
     std::map<std::string, std::string> loaded;
-    for (const auto& [k, v] : doc.items()) {
+    for (const auto& [k, v] : doc->items()) {
         if (!v.is_string()) {
             engine::Log::Error("PrefsHelper: stored \"car\" member '" + k +
                                "' is not a text; starting empty");

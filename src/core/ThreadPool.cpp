@@ -8,6 +8,10 @@
 
 namespace rk {
 
+namespace {
+thread_local const ThreadPool* t_pool = nullptr;  // the pool whose worker this thread is
+}  // namespace
+
 ThreadPool::ThreadPool(unsigned workers) {
     workers = std::max(workers, 1u);
     m_workers.reserve(workers);
@@ -20,7 +24,31 @@ ThreadPool::~ThreadPool() {
         m_stopping = true;
     }
     m_wake.notify_all();
-    for (std::thread& t : m_workers) t.join();
+    for (std::thread& t : m_workers)
+        if (t.joinable()) t.join();
+}
+
+void ThreadPool::Shutdown() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+        dropped.swap(m_jobs);
+    }
+    m_cancel.store(true, std::memory_order_release);
+    m_wake.notify_all();
+    for (std::thread& t : m_workers)
+        if (t.joinable()) t.join();
+    // The dropped jobs' captures are released here, on the caller's thread, after the join.
+}
+
+bool ThreadPool::IsShutDown() const {
+    std::lock_guard lock(m_lock);
+    return m_stopping;
+}
+
+bool ThreadPool::JobCancelled() {
+    return t_pool && t_pool->m_cancel.load(std::memory_order_acquire);
 }
 
 unsigned ThreadPool::DefaultSize() {
@@ -35,12 +63,14 @@ ThreadPool& ThreadPool::Shared() {
 void ThreadPool::Submit(std::function<void()> job) {
     {
         std::lock_guard lock(m_lock);
+        if (m_stopping) return;  // the job is destroyed on leaving, outside the lock
         m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
 }
 
 void ThreadPool::Run() {
+    t_pool = this;
     for (;;) {
         std::function<void()> job;
         {

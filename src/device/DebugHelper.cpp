@@ -78,7 +78,7 @@ const char* Supported(bool yes) {
     return yes ? "supported" : "not supported";
 }
 
-// The Lua heap stands for the managed heap: its size and its used part are the same figure.
+// The report's heap figures are the script heap's: its size and its used part are one figure.
 int64_t ScriptHeapBytes() {
     script::LuaEnv* env = CurrentScriptEnv();
     return env ? static_cast<int64_t>(env->MemoryInUseBytes()) : 0;

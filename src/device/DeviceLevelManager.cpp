@@ -95,7 +95,7 @@ int DeviceLevelManager::MaliLevel(const std::string& chipName) {
 }
 
 int DeviceLevelManager::PowerVRLevel(const std::string& chipName) {
-    // Every PowerVR chip grades low: the finer series grading of the old rule never took effect.
+    // Every PowerVR chip grades low, whatever its series.
     (void)chipName;
     return 1;
 }

@@ -1,6 +1,9 @@
 #include "engine/Clock.h"
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace rk::engine {
 
@@ -19,22 +22,51 @@ int32_t TickCountMs() {
 
 Clock::Clock(bool virtualClock, double frameDelta, double fixedStep, double maxDeltaTime)
     : m_virtual(virtualClock),
-      m_virtualDelta(frameDelta),
-      m_fixedDeltaTime(fixedStep > 0.0 ? fixedStep : 0.02),
-      m_maxDeltaTime(maxDeltaTime),
+      m_virtualDelta(0.0),
+      m_fixedDeltaTime(0.02),
+      m_maxDeltaTime(1.0 / 3),
       m_start(SteadyClock::now()),
-      m_lastFrame(m_start) {}
+      m_lastFrame(m_start) {
+    SetVirtual(frameDelta);
+    m_virtual = virtualClock;
+    if (fixedStep > 0.0) SetFixedDeltaTime(fixedStep);
+    SetMaxDeltaTime(maxDeltaTime);
+}
 
 double Clock::RealtimeSinceStartup() const {
     if (m_virtual) return m_virtualRealtime;
     return std::chrono::duration<double>(SteadyClock::now() - m_start).count();
 }
 
+void Clock::SetTimeScale(double scale) {
+    if (!std::isfinite(scale))
+        throw std::invalid_argument("the time scale must be a finite number, got " +
+                                    std::to_string(scale));
+    m_timeScale = scale < 0.0 ? 0.0 : scale;
+}
+
 void Clock::SetFixedDeltaTime(double step) {
-    if (step > 0.0) m_fixedDeltaTime = step;
+    // The lower bound keeps one frame's catch-up to a bounded number of steps.
+    if (!std::isfinite(step) || step < kMinFixedDeltaTime)
+        throw std::invalid_argument("the fixed delta time must be a finite number of seconds >= " +
+                                    std::to_string(kMinFixedDeltaTime) + ", got " +
+                                    std::to_string(step));
+    m_fixedDeltaTime = step;
+}
+
+void Clock::SetMaxDeltaTime(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0.0)
+        throw std::invalid_argument(
+            "the maximum delta time must be a finite number of seconds "
+            ">= 0, got " +
+            std::to_string(seconds));
+    m_maxDeltaTime = seconds;
 }
 
 void Clock::SetVirtual(double frameDelta) {
+    if (!std::isfinite(frameDelta))
+        throw std::invalid_argument("the frame delta must be a finite number of seconds, got " +
+                                    std::to_string(frameDelta));
     m_virtual = true;
     m_virtualDelta = frameDelta < 0.0 ? 0.0 : frameDelta;
 }
@@ -60,7 +92,10 @@ void Clock::Advance() {
     m_unscaledTime += unscaled;
     m_deltaTime = unscaled * m_timeScale;
     m_time += m_deltaTime;
-    m_fixedAccumulator += m_deltaTime;
+    // Maximum-allowed-timestep rule: one frame's fixed steps cover at most maxDeltaTime (and at
+    // least one step), so the catch-up loop is bounded whatever the delta or time scale.
+    double limit = std::max(m_maxDeltaTime, m_fixedDeltaTime);
+    m_fixedAccumulator = std::min(m_fixedAccumulator + m_deltaTime, limit + kFixedSlack);
 }
 
 bool Clock::TakeFixedStep() {

@@ -25,12 +25,19 @@ public:
     // Virtual mode: the sum of virtual deltas; real mode: wall time since the engine started.
     double RealtimeSinceStartup() const;
 
+    // The setters refuse values outside their range with std::invalid_argument naming it.
+    // Time scale: finite, and a negative one reads as 0.
     double TimeScale() const { return m_timeScale; }
-    void SetTimeScale(double scale) { m_timeScale = scale < 0.0 ? 0.0 : scale; }
+    void SetTimeScale(double scale);
+    // Fixed step: finite and at least kMinFixedDeltaTime.
     double FixedDeltaTime() const { return m_fixedDeltaTime; }
     void SetFixedDeltaTime(double step);
+    // The most game time one frame's fixed steps catch up on; finite and not negative. Time
+    // beyond it is dropped, so a slow frame or a huge time scale slows the simulation down
+    // instead of making the next frame longer still.
     double MaxDeltaTime() const { return m_maxDeltaTime; }
-    void SetMaxDeltaTime(double seconds) { m_maxDeltaTime = seconds; }
+    void SetMaxDeltaTime(double seconds);
+    static constexpr double kMinFixedDeltaTime = 1e-4;
     bool InFixedStep() const { return m_inFixedStep; }
 
     bool IsVirtual() const { return m_virtual; }

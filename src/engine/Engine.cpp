@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/android/AndroidBridge.h"
+#include "engine/render/Graphics.h"
 #include "engine/sdk/SdkBackend.h"
 #include "engine/web/WebRequest.h"
 
@@ -28,6 +29,7 @@ Engine::Engine(Options options)
     SetCurrentPaths(m_options.paths);
     DeviceInfo::Reset();
     android::ResetClasses();
+    Graphics::ResetState();
     RegisterEngineComponentType<Transform>("Transform");
     RegisterEngineComponentType<RectTransform>("RectTransform");
 }
@@ -264,8 +266,10 @@ void Engine::DestroyTree(SceneObject* object) {
 
 void Engine::DestroyObjectNow(SceneObject* object) {
     object->m_destroying = true;
-    // Out of the hierarchy first, so nothing below walks into a half-destroyed subtree.
-    object->m_transform->DetachFromSiblings();
+    // Out of the hierarchy first, so nothing below walks into a half-destroyed subtree. A root
+    // destroyed during a pass over the roots leaves the list when the pass ends.
+    if (object->m_transform->m_parent || m_rootPasses == 0)
+        object->m_transform->DetachFromSiblings();
     object->m_transform->m_parent = nullptr;
     DestroyTree(object);
 }
@@ -286,16 +290,27 @@ void Engine::FlushDestroyed() {
 }
 
 void Engine::LoadScene() {
-    std::vector<Transform*> roots = m_roots;
-    for (Transform* r : roots) {
-        SceneObject* o = r->sceneObject();
-        if (o->m_keepOnLoad) continue;
-        if (m_inFrame) {
-            Destroy(o);
-        } else {
-            DestroyImmediate(o);
-        }
+    if (m_inFrame) {
+        std::vector<Transform*> roots = m_roots;
+        for (Transform* r : roots)
+            if (!r->sceneObject()->m_keepOnLoad) Destroy(r->sceneObject());
+        return;
     }
+    DestroyRoots([](SceneObject* o) { return !o->m_keepOnLoad; });
+}
+
+void Engine::DestroyRoots(const std::function<bool(SceneObject*)>& doomed) {
+    // Each destroyed root stays in the list until the pass ends, then they all leave in one
+    // sweep: erasing them one at a time from the front shifted the rest of the list each time
+    // (quadratic in the number of roots). Meanwhile they are still in memory (buried until the
+    // frame's end) and Find skips them. Roots an OnDestroy makes are appended and seen here too.
+    ++m_rootPasses;
+    for (size_t i = 0; i < m_roots.size(); ++i) {
+        SceneObject* o = m_roots[i]->sceneObject();
+        if (!o->m_destroying && doomed(o)) DestroyImmediate(o);
+    }
+    if (--m_rootPasses == 0)
+        std::erase_if(m_roots, [](Transform* r) { return r->sceneObject()->m_destroying; });
 }
 
 // --- application --------------------------------------------------------------------------
@@ -330,7 +345,7 @@ void Engine::Quit() {
 void Engine::Shutdown() {
     // No "already done" flag: objects made after a Quit are still torn down by the destructor.
     // An OnDestroy may create objects; keep going until the scene is empty.
-    while (!m_roots.empty()) DestroyImmediate(m_roots.front()->sceneObject());
+    while (!m_roots.empty()) DestroyRoots([](SceneObject*) { return true; });
     m_doomed.clear();
     m_routines.StopEverything();
     m_live.clear();

@@ -124,6 +124,8 @@ private:
     void QueueDestroy(ObjectId id, bool isObject) { m_doomed.push_back({id, isObject}); }
     void DestroyObjectNow(SceneObject* object);
     void DestroyTree(SceneObject* object);
+    // Destroys, in order, the roots `doomed` picks (including roots made meanwhile).
+    void DestroyRoots(const std::function<bool(SceneObject*)>& doomed);
     void TearDown(Component* c);
     void Release(SceneObject* object);
     void Bury(std::unique_ptr<Component> component);
@@ -157,6 +159,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> m_buriedObjects;
     std::vector<std::unique_ptr<Component>> m_buriedComponents;
     std::vector<Transform*> m_roots;
+    int m_rootPasses = 0;            // DestroyRoots calls running (an OnDestroy may start another)
     std::vector<Component*> m_live;  // creation order; null where one died, compacted at step 10
     size_t m_deadLive = 0;
     std::vector<Ref<Component>> m_pendingStart;

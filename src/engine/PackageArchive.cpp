@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/WholeFile.h"
+
 namespace rk::engine {
 
 namespace {
@@ -90,9 +92,11 @@ std::optional<std::string> PackageArchive::EntryFor(const std::string& path,
     return rel.generic_string();
 }
 
-PackageArchive::Entry PackageArchive::Read(
+// Finds entry `name` and, when `use` is given, opens it and lets `use` read it (the archive's
+// turn held throughout); `use` sets the status when the read fails.
+PackageArchive::Entry PackageArchive::WithEntry(
     const std::string& archivePath, const std::string& name,
-    const std::function<void(std::span<const uint8_t>)>& chunk) {
+    const std::function<void(zip_file* file, Entry& out)>& use) {
     Entry out;
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
@@ -114,7 +118,8 @@ PackageArchive::Entry PackageArchive::Read(
         return out;  // a folder entry is no file
     out.status = Status::Found;
     out.size = (zs.valid & ZIP_STAT_SIZE) ? zs.size : 0;
-    if (!chunk) return out;
+    out.sized = (zs.valid & ZIP_STAT_SIZE) != 0;
+    if (!use) return out;
 
     zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(index), 0);
     if (!zf) {
@@ -122,42 +127,82 @@ PackageArchive::Entry PackageArchive::Read(
         out.error = std::string("entry ") + name + ": " + zip_strerror(za);
         return out;
     }
-    std::vector<uint8_t> buf(256 * 1024);
-    uint64_t total = 0;
-    for (;;) {
-        zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
-        if (n < 0) {
-            out.status = Status::Failed;
-            out.error = std::string("entry ") + name + ": " + zip_file_strerror(zf);
-            break;
-        }
-        if (n == 0) break;
-        // An entry inflating past its declared size is damaged (or hostile): stop before its
-        // bytes reach the reader, rather than after the whole stream was handed over.
-        if ((zs.valid & ZIP_STAT_SIZE) && total + static_cast<uint64_t>(n) > zs.size) {
-            out.status = Status::Failed;
-            out.error = "entry " + name + " is damaged (longer than its declared " +
-                        std::to_string(zs.size) + " bytes)";
-            break;
-        }
-        total += static_cast<uint64_t>(n);
-        chunk(std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)));
-    }
+    use(zf, out);
     zip_fclose(zf);
-    if (out.status == Status::Found && (zs.valid & ZIP_STAT_SIZE) && total != zs.size) {
-        out.status = Status::Failed;
-        out.error = "entry " + name + " is damaged (" + std::to_string(total) + " of " +
-                    std::to_string(zs.size) + " bytes)";
-    }
     return out;
+}
+
+namespace {
+
+// Reads of an entry stop where its declared size says, so an entry inflating past it (damaged
+// or hostile) is caught before its bytes reach the reader.
+class EntryReader {
+public:
+    EntryReader(zip_file_t* file, PackageArchive::Entry& entry, const std::string& name)
+        : m_file(file), m_entry(entry), m_name(name) {}
+
+    size_t Some(std::span<uint8_t> into) {
+        if (m_entry.status != PackageArchive::Status::Found) return 0;
+        zip_int64_t n = zip_fread(m_file, into.data(), into.size());
+        if (n < 0) {
+            m_entry.status = PackageArchive::Status::Failed;
+            m_entry.error = "entry " + m_name + ": " + zip_file_strerror(m_file);
+            return 0;
+        }
+        if (m_entry.sized && m_total + static_cast<uint64_t>(n) > m_entry.size) {
+            m_entry.status = PackageArchive::Status::Failed;
+            m_entry.error = "entry " + m_name + " is damaged (longer than its declared " +
+                            std::to_string(m_entry.size) + " bytes)";
+            return 0;
+        }
+        m_total += static_cast<uint64_t>(n);
+        return static_cast<size_t>(n);
+    }
+
+    // After the last read: a short entry is damaged too.
+    void Check() {
+        if (m_entry.status == PackageArchive::Status::Found && m_entry.sized &&
+            m_total != m_entry.size) {
+            m_entry.status = PackageArchive::Status::Failed;
+            m_entry.error = "entry " + m_name + " is damaged (" + std::to_string(m_total) + " of " +
+                            std::to_string(m_entry.size) + " bytes)";
+        }
+    }
+
+private:
+    zip_file_t* m_file;
+    PackageArchive::Entry& m_entry;
+    const std::string& m_name;
+    uint64_t m_total = 0;
+};
+
+// What a declared size alone may set aside; past it the buffer grows with the bytes that come.
+constexpr uint64_t kTrustDeclaredUpTo = 64ull << 20;
+
+}  // namespace
+
+PackageArchive::Entry PackageArchive::Read(
+    const std::string& archivePath, const std::string& name,
+    const std::function<void(std::span<const uint8_t>)>& chunk) {
+    if (!chunk) return WithEntry(archivePath, name, {});
+    return WithEntry(archivePath, name, [&](zip_file_t* zf, Entry& out) {
+        EntryReader reader(zf, out, name);
+        std::vector<uint8_t> buf(256 * 1024);
+        while (size_t n = reader.Some(buf)) chunk(std::span<const uint8_t>(buf.data(), n));
+        reader.Check();
+    });
 }
 
 std::optional<std::vector<uint8_t>> PackageArchive::ReadAll(const std::string& archivePath,
                                                             const std::string& name,
                                                             std::string* error) {
     std::vector<uint8_t> bytes;
-    Entry e = Read(archivePath, name, [&](std::span<const uint8_t> c) {
-        bytes.insert(bytes.end(), c.begin(), c.end());
+    Entry e = WithEntry(archivePath, name, [&](zip_file_t* zf, Entry& out) {
+        EntryReader reader(zf, out, name);
+        bytes = ReadWhole(
+            out.size, [&](std::span<uint8_t> into) { return reader.Some(into); },
+            kTrustDeclaredUpTo);
+        reader.Check();
     });
     if (error) *error = e.error;
     if (e.status != Status::Found) return std::nullopt;

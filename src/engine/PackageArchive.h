@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct zip_file;
+
 namespace rk::engine {
 
 class PackageArchive {
@@ -24,8 +26,9 @@ public:
     enum class Status { Found, Missing, Failed };
     struct Entry {
         Status status = Status::Missing;
-        uint64_t size = 0;  // of a found entry
-        std::string error;  // why it failed
+        uint64_t size = 0;   // of a found entry
+        bool sized = false;  // the archive declares the entry's size
+        std::string error;   // why it failed
     };
 
     // Looks up entry `name`. With `chunk`, a found entry's bytes are handed over in order (the
@@ -40,6 +43,10 @@ public:
     static std::string Verify(const std::string& archivePath);
     // Closes every kept archive (tests that rewrite one in place).
     static void CloseAll();
+
+private:
+    static Entry WithEntry(const std::string& archivePath, const std::string& name,
+                           const std::function<void(zip_file* file, Entry& out)>& use);
 };
 
 }  // namespace rk::engine

@@ -1,18 +1,23 @@
 #include "engine/Prefs.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <variant>
 
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonInput.h"
 #include "engine/Log.h"
 
 namespace rk::engine {
@@ -44,6 +49,89 @@ State& S() {
 struct Damaged {
     std::string reason;
 };
+
+// The length of the well-formed UTF-8 sequence at `i` (surrogates, overlong forms and code
+// points past U+10FFFF are not), or 0.
+size_t Utf8SequenceAt(std::string_view s, size_t i) {
+    auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return 1;
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < n) return 0;
+    if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+    for (size_t k = 2; k < n; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    return n;
+}
+
+bool IsUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = Utf8SequenceAt(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Any bytes as UTF-8 text: a backslash doubled, \xNN (two hex digits) for each byte that is not
+// part of a UTF-8 sequence.
+std::string EscapeBytes(std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = Utf8SequenceAt(s, i);
+        if (n == 0) {
+            const auto u = static_cast<unsigned char>(s[i++]);
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+            continue;
+        }
+        if (s[i] == '\\') out += '\\';
+        out.append(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::optional<std::string> UnescapeBytes(std::string_view s) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\') {
+            out += s[i];
+        } else if (i + 1 < s.size() && s[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+        } else if (i + 3 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) >= 0 &&
+                   hex(s[i + 3]) >= 0) {
+            out += static_cast<char>(hex(s[i + 2]) * 16 + hex(s[i + 3]));
+            i += 3;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
 
 Value ParseValue(const std::string& key, const Json& entry) {
     if (!entry.is_object() || !entry.contains("t") || !entry.contains("v") ||
@@ -84,8 +172,10 @@ Value ParseValue(const std::string& key, const Json& entry) {
 }
 
 std::map<std::string, Value> ParseFile(const std::string& text) {
-    Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded()) throw Damaged{"not JSON"};
+    std::string why;
+    std::optional<Json> parsed = ParseOutsideJson<Json>(text, &why);
+    if (!parsed) throw Damaged{"not JSON (" + why + ")"};
+    Json& doc = *parsed;
     if (!doc.is_object()) throw Damaged{"not a JSON object"};
     if (!doc.contains("version") || !doc["version"].is_number_integer() ||
         doc["version"].get<int64_t>() != kFormatVersion)
@@ -94,6 +184,23 @@ std::map<std::string, Value> ParseFile(const std::string& text) {
         throw Damaged{"missing \"values\" object"};
     std::map<std::string, Value> values;
     for (const auto& [key, entry] : doc["values"].items()) values[key] = ParseValue(key, entry);
+    if (!doc.contains("escaped")) return values;
+    if (!doc["escaped"].is_array()) throw Damaged{"\"escaped\" is not an array"};
+    for (const Json& entry : doc["escaped"]) {
+        if (!entry.is_object() || !entry.contains("k") || !entry["k"].is_string())
+            throw Damaged{"an escaped entry has no text \"k\""};
+        const std::string& shownKey = entry["k"].get_ref<const std::string&>();
+        std::optional<std::string> key = UnescapeBytes(shownKey);
+        if (!key) throw Damaged{"escaped key \"" + shownKey + "\" has a bad escape"};
+        Value value = ParseValue(shownKey, entry);
+        if (auto* text = std::get_if<std::string>(&value)) {
+            std::optional<std::string> bytes = UnescapeBytes(*text);
+            if (!bytes) throw Damaged{"escaped value \"" + shownKey + "\" has a bad escape"};
+            value = std::move(*bytes);
+        }
+        if (!values.emplace(std::move(*key), std::move(value)).second)
+            throw Damaged{"key \"" + shownKey + "\" is stored twice"};
+    }
     return values;
 }
 
@@ -135,17 +242,23 @@ void SetAside(const fs::path& file, const std::string& reason) {
                aside.string() + "; starting with empty settings");
 }
 
-bool WriteWhole(const fs::path& path, const std::string& bytes) {
+// Writes the whole file; "" on success, else the system's reason.
+std::string WriteWhole(const fs::path& path, const std::string& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
+    if (!f) return std::strerror(errno);
+    std::string error;
+    auto check = [&](bool ok) {
+        if (!ok && error.empty()) error = std::strerror(errno ? errno : EIO);
+    };
+    errno = 0;
+    check(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+    check(std::fflush(f) == 0);
     // The rename below is only a safe swap if the new bytes are on disk first.
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
+    check(::fsync(::fileno(f)) == 0);
+    check(std::fclose(f) == 0);
     std::error_code ec;
-    if (!ok) fs::remove(path, ec);
-    return ok;
+    if (!error.empty()) fs::remove(path, ec);
+    return error;
 }
 
 }  // namespace
@@ -246,17 +359,35 @@ bool Prefs::Save() {
         Log::Error("Prefs: not saving over the damaged file " + s.filePath);
         return false;
     }
+    // JSON texts are UTF-8: an entry whose key or text value is not goes, escaped, to a list of
+    // its own, so every byte a script stored reads back.
     Json values = Json::object();
-    for (const auto& [key, value] : s.values) values[key] = ToJson(value);
+    Json escaped = Json::array();
+    for (const auto& [key, value] : s.values) {
+        const auto* text = std::get_if<std::string>(&value);
+        if (IsUtf8(key) && (!text || IsUtf8(*text))) {
+            values[key] = ToJson(value);
+            continue;
+        }
+        Json entry = text ? ToJson(Value(EscapeBytes(*text))) : ToJson(value);
+        entry["k"] = EscapeBytes(key);
+        escaped.push_back(std::move(entry));
+    }
     Json doc = {{"version", kFormatVersion}, {"values", std::move(values)}};
-    // Invalid UTF-8 in a text is replaced rather than making the whole save fail.
-    std::string bytes = doc.dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
+    if (!escaped.empty()) doc["escaped"] = std::move(escaped);
+    std::string bytes;
+    try {
+        bytes = doc.dump(1, '\t', false, Json::error_handler_t::strict) + "\n";
+    } catch (const Json::exception& e) {
+        Log::Error("Prefs: cannot encode the settings: " + std::string(e.what()));
+        return false;
+    }
 
     std::error_code ec;
     fs::create_directories(s.folder, ec);
     fs::path temp = s.filePath + ".tmp";
-    if (!WriteWhole(temp, bytes)) {
-        Log::Error("Prefs: cannot write " + temp.string());
+    if (std::string why = WriteWhole(temp, bytes); !why.empty()) {
+        Log::Error("Prefs: cannot write " + temp.string() + ": " + why);
         return false;
     }
     fs::rename(temp, s.filePath, ec);

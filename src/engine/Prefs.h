@@ -8,7 +8,11 @@
 //               "volume": {"t": "float", "v": 0.5},
 //               "name": {"t": "string", "v": "abc"}}}
 // "int" values are JSON integers in the int32 range. "float" values are JSON numbers, or the texts
-// "nan", "inf", "-inf" (JSON has no such numbers). Other top-level members are ignored.
+// "nan", "inf", "-inf" (JSON has no such numbers). An entry whose key or text value is not UTF-8
+// is stored instead in the list "escaped" beside "values", as {"k": key, "t": .., "v": ..} with
+// the key and a text value escaped (a backslash doubled, \xNN for each byte outside a UTF-8
+// sequence), so any bytes read back as stored; files without it read as before. Other top-level
+// members are ignored.
 // A file that is not JSON or breaks this shape is damaged: it is renamed aside to
 // "prefs.json.damaged" (or ".damaged.1", ".2", ... so an earlier kept copy is never overwritten),
 // reported with Log::Error, and the store starts empty.

@@ -109,7 +109,7 @@ SceneObject* SceneObject::Find(std::string_view nameOrPath) {
         std::string_view rest = slash == std::string_view::npos ? "" : path.substr(slash + 1);
         for (Transform* r : roots) {
             SceneObject* o = r->sceneObject();
-            if (!o->ActiveInHierarchy() || o->Name() != rootName) continue;
+            if (o->m_destroying || !o->ActiveInHierarchy() || o->Name() != rootName) continue;
             if (rest.empty()) return o;
             Transform* t = r->Find(rest);
             if (t && t->sceneObject()->ActiveInHierarchy()) return t->sceneObject();
@@ -118,12 +118,13 @@ SceneObject* SceneObject::Find(std::string_view nameOrPath) {
     }
     for (Transform* r : roots) {
         SceneObject* o = r->sceneObject();
-        if (o->ActiveInHierarchy() && o->Name() == nameOrPath) return o;
+        if (!o->m_destroying && o->ActiveInHierarchy() && o->Name() == nameOrPath) return o;
     }
     // Depth-first below the active roots; inactive subtrees hold no active object.
     std::vector<Transform*> stack;
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        if ((*it)->sceneObject()->ActiveInHierarchy()) stack.push_back(*it);
+        SceneObject* o = (*it)->sceneObject();
+        if (!o->m_destroying && o->ActiveInHierarchy()) stack.push_back(*it);
     }
     while (!stack.empty()) {
         Transform* t = stack.back();

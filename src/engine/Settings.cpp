@@ -3,10 +3,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonInput.h"
 #include "engine/Log.h"
 #include "engine/PackageArchive.h"
 
@@ -26,7 +28,7 @@ void Settings::Clear() {
 void Settings::Load(const std::string& packageDataPath) {
     Clear();
     std::string path = packageDataPath + "/reelkit.json";
-    nlohmann::json doc;
+    std::string text;
     if (PackageArchive::IsArchive(packageDataPath)) {
         std::string error;
         auto bytes = PackageArchive::ReadAll(packageDataPath, "reelkit.json", &error);
@@ -34,17 +36,20 @@ void Settings::Load(const std::string& packageDataPath) {
             if (!error.empty()) Log::Error("settings file " + path + ": " + error);
             return;
         }
-        doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+        text.assign(bytes->begin(), bytes->end());
     } else {
         std::ifstream in(path, std::ios::binary);
         if (!in) return;
-        doc = nlohmann::json::parse(in, nullptr, false);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    if (doc.is_discarded() || !doc.is_object()) {
-        Log::Error("settings file " + path + " is not a JSON object; its settings are ignored");
+    std::string why;
+    std::optional<nlohmann::json> doc = ParseOutsideJson(text, &why);
+    if (!doc || !doc->is_object()) {
+        Log::Error("settings file " + path + " is not a JSON object" +
+                   (why.empty() ? std::string() : " (" + why + ")") + "; its settings are ignored");
         return;
     }
-    for (auto& [key, value] : doc.items()) {
+    for (auto& [key, value] : doc->items()) {
         if (value.is_string())
             Values()[key] = value.get<std::string>();
         else if (value.is_boolean())

@@ -9,7 +9,9 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "base/SystemClock.h"
 #include "core/CoroutineHelper.h"
@@ -29,7 +31,8 @@ std::string Stamped(const std::string& url) {
     return url + "?t=" + std::to_string(rk::SystemClock::TimeStamp());
 }
 
-// Where a failure was noticed, in the place of a managed stack trace.
+// Where a failure was noticed: the download's method and its address, as the stack text of the
+// failure callbacks.
 std::string StackText(const char* where, const std::string& url) {
     return std::string("  at User.Http.Download.Download.") + where + " (" + url + ")";
 }
@@ -41,6 +44,20 @@ bool IsNetworkFailure(WebRequestResult r) {
 int64_t FileSize(int fd) {
     struct stat st {};
     return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+// The first byte position of a "Content-Range: bytes FIRST-LAST/TOTAL" value; none when the
+// value has another form.
+std::optional<int64_t> RangeStart(std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    if (v.size() < 6 || !rk::engine::web::StartsWithNoCase(v, "bytes")) return std::nullopt;
+    v.remove_prefix(5);
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    int64_t first = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), first);
+    if (ec != std::errc() || end == v.data() + v.size() || *end != '-' || first < 0)
+        return std::nullopt;
+    return first;
 }
 
 int64_t ParseLength(const std::string& text) {
@@ -65,10 +82,11 @@ void DownloadData::Dispose() {
 Download::HttpDownloadFileWriter::HttpDownloadFileWriter(int write, int32_t buffSize)
     : DownloadHandlerScript(buffSize > 0 ? static_cast<size_t>(buffSize) : 1), _toWrite(write) {
     if (_toWrite >= 0) _fileLength = FileSize(_toWrite);
+    m_askedFrom = _fileLength;
 }
 
 bool Download::HttpDownloadFileWriter::ReceiveData(const uint8_t* data, int dataLength) {
-    if (!data || dataLength <= 0 || _toWrite < 0) return false;
+    if (!data || dataLength <= 0 || _toWrite < 0 || m_rangeMismatch) return false;
     size_t done = 0;
     while (done < static_cast<size_t>(dataLength)) {
         ssize_t n = ::write(_toWrite, data + done, static_cast<size_t>(dataLength) - done);
@@ -76,14 +94,14 @@ bool Download::HttpDownloadFileWriter::ReceiveData(const uint8_t* data, int data
         if (n <= 0) {
             // What did reach the file counts, so a later resume starts right after it.
             m_writeError = n < 0 ? std::strerror(errno) : "nothing written";
-            _fileLength += static_cast<int64_t>(done);
-            _loadedLength += static_cast<int64_t>(done);
+            _fileLength.fetch_add(static_cast<int64_t>(done), std::memory_order_relaxed);
+            _loadedLength.fetch_add(static_cast<int64_t>(done), std::memory_order_relaxed);
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    _fileLength += dataLength;
-    _loadedLength += dataLength;
+    _fileLength.fetch_add(dataLength, std::memory_order_relaxed);
+    _loadedLength.fetch_add(dataLength, std::memory_order_relaxed);
     return true;
 }
 
@@ -93,11 +111,34 @@ void Download::HttpDownloadFileWriter::ReceiveContentLength(uint64_t contentLeng
 }
 
 void Download::HttpDownloadFileWriter::ReceiveResponseCode(long code) {
+    m_code = code;
     // A server that ignores the range sends the whole file: start it over instead of appending
     // it after the part already on disk.
     if (code == 200 && _fileLength > 0 && _toWrite >= 0) {
         if (ftruncate(_toWrite, 0) == 0 && lseek(_toWrite, 0, SEEK_SET) == 0) _fileLength = 0;
     }
+}
+
+void Download::HttpDownloadFileWriter::ReceiveResponseHeaders(
+    const std::vector<std::pair<std::string, std::string>>& headers) {
+    if (m_code != 206 || _toWrite < 0) return;
+    std::optional<int64_t> first;
+    for (const auto& [name, value] : headers)
+        if (name.size() == 13 && rk::engine::web::StartsWithNoCase(name, "content-range"))
+            first = RangeStart(value);
+    // A part from elsewhere than asked would be appended at the wrong place. One from the start
+    // is the whole file: begin the file again with it.
+    if (first == m_askedFrom || (!first && m_askedFrom == 0)) return;
+    if (first == 0) {
+        if (ftruncate(_toWrite, 0) == 0 && lseek(_toWrite, 0, SEEK_SET) == 0) {
+            _fileLength = 0;
+            return;
+        }
+    }
+    m_rangeMismatch = true;
+    m_writeError = "the server sent " +
+                   (first ? "bytes from " + std::to_string(*first) : std::string("a part")) +
+                   " for a request from byte " + std::to_string(m_askedFrom);
 }
 
 std::vector<uint8_t> Download::HttpDownloadFileWriter::GetData() {
@@ -175,7 +216,7 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
         }
     } cutShort{self.get()};
     try {
-        // 1
+        // Open (or create) the target file; what it holds already is kept and resumed.
         int fd = ::open(data.savaFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) {
             std::string why = std::strerror(errno);
@@ -188,17 +229,18 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
             co_return;
         }
         self->m_file = fd;
-        // 2
+        // The length on disk is where the transfer resumes.
         self->_loadedLength = 0;
         self->_startLength = self->_savedLength = FileSize(fd);
-        // 3
+        // The whole size: from the record, else from a HEAD request.
+        bool sizeKnown = data.fileLength > 0;  // a reported 0 is a size; no report is none
         if (data.fileLength > 0) {
             self->_totalLength = data.fileLength;
         } else {
-            // 4
             self->headRequest = WebRequest::Head(Stamped(data.url));
             self->headRequest->SetRequestHeader("Cache-control", "nocache");
             self->headRequest->SetTimeout(20);
+            if (!data.proxyUrl.empty()) self->headRequest->SetProxy(data.proxyUrl);
             self->headRequest->Send();
             while (self->headRequest && !self->headRequest->isDone() && !self->_isCancel)
                 co_await rk::engine::WaitForNextFrame{};
@@ -206,7 +248,7 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
                 self->CloseFile();
                 co_return;
             }
-            // 5
+            // A failed size request ends the download with its error state.
             WebRequestResult result = self->headRequest->result();
             const std::string error = self->headRequest->error();
             if (IsNetworkFailure(result) || !error.empty()) {
@@ -221,11 +263,22 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
             }
             auto length = self->headRequest->GetResponseHeader("Content-Length");
             self->headRequest.reset();
-            if (length && !length->empty()) self->_totalLength = ParseLength(*length);
+            if (length && !length->empty()) {
+                self->_totalLength = ParseLength(*length);
+                sizeKnown = true;
+            }
         }
-        // 6
-        if (self->_savedLength < self->_totalLength) {
-            // 7
+        if (sizeKnown && self->_savedLength > self->_totalLength) {
+            // Longer than the whole file: not a part of it. Kept, it would count as complete
+            // (or fail its digest) on every later attempt.
+            Log::Warning("xxx file on disk is longer than the download (" +
+                         std::to_string(self->_savedLength) + " > " +
+                         std::to_string(self->_totalLength) +
+                         "), starting over: " + data.savaFilePath);
+            self->StartOver(fd);
+        }
+        for (int attempt = 0; self->_savedLength < self->_totalLength; ++attempt) {
+            // Ask for the rest, from the length on disk on.
             std::string url = Stamped(data.url);
             lseek(fd, self->_startLength, SEEK_SET);
             self->m_writer = std::make_shared<HttpDownloadFileWriter>(
@@ -235,8 +288,9 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
             self->_request->SetRequestHeader("Range",
                                              "bytes=" + std::to_string(self->_startLength) + "-");
             self->_request->SetTimeout(data.m_timeOut);
+            if (!data.proxyUrl.empty()) self->_request->SetProxy(data.proxyUrl);
             self->_request->Send();
-            // 8
+            // Report progress every frame until the transfer ends.
             for (;;) {
                 if (!self->_request || self->_request->isDone() || self->_isCancel) {
                     self->GetProgress(self->_request.get());
@@ -245,8 +299,16 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
                 co_await rk::engine::WaitForNextFrame{};
                 self->GetProgress(self->_request.get());
             }
+            // A part other than the one asked for was refused: ask once more for the whole file.
+            if (attempt > 0 || self->_isCancel || !self->_request ||
+                !self->m_writer->RangeMismatch())
+                break;
+            Log::Warning("xxx " + self->m_writer->WriteErrorText() +
+                         ", starting over: " + data.url);
+            self->_request.reset();
+            self->StartOver(fd);
         }
-        // 9
+        // Close the file and, one frame later, check and report the result.
         self->CloseFile();
         co_await rk::engine::WaitForNextFrame{};
         self->OnLoaded();
@@ -259,6 +321,13 @@ rk::engine::Routine Download::RealDownLoad(std::shared_ptr<Download> self) {
         self->onDownLoadFailure(DownLoadErrorState::None, e.what(),
                                 StackText("RealDownLoad", data.url));
     }
+}
+
+void Download::StartOver(int fd) {
+    if (::ftruncate(fd, 0) != 0)
+        throw std::runtime_error(std::string("cannot start the file over: ") +
+                                 std::strerror(errno));
+    _startLength = _savedLength = _loadedLength = 0;
 }
 
 void Download::GetProgress(WebRequest* request) {

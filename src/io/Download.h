@@ -4,6 +4,7 @@
 // MD5 on a worker. DownloadData is the request record the scripts fill; it is shared (scripts,
 // scheduler and the download hold it) and compared by identity. A Download is shared too: its
 // stepped routine keeps it alive until the routine ends. Main thread only.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,6 +77,9 @@ public:
 class Download : public std::enable_shared_from_this<Download> {
 public:
     // Writes the body straight into the open file at its position; never keeps it in memory.
+    // It takes the body off the main thread, so the file fills at the network's pace whatever
+    // the frame rate; the counters may be read from the main thread at any time, the rest once
+    // the request is done.
     class HttpDownloadFileWriter : public rk::engine::DownloadHandlerScript {
     public:
         static constexpr int32_t DefaultPreAllocated = 1048576;
@@ -83,9 +87,12 @@ public:
         // write: an open file descriptor positioned at the resume offset (not owned).
         HttpDownloadFileWriter(int write, int32_t buffSize);
 
+        bool ReceivesOffMainThread() const override { return true; }
         bool ReceiveData(const uint8_t* data, int dataLength) override;
         void ReceiveContentLength(uint64_t contentLength) override;
         void ReceiveResponseCode(long code) override;
+        void ReceiveResponseHeaders(
+            const std::vector<std::pair<std::string, std::string>>& headers) override;
         std::vector<uint8_t> GetData() override;  // throws: not supported
         std::string GetText() override;           // throws: not supported
 
@@ -95,13 +102,19 @@ public:
         int64_t LoadedLength() const { return _loadedLength; }
         // Why the last write failed; empty when none did.
         const std::string& WriteErrorText() const { return m_writeError; }
+        // The server answered a part of the file other than the one asked for (a 206 starting
+        // elsewhere than the resume offset, and not at 0): nothing of it was written.
+        bool RangeMismatch() const { return m_rangeMismatch; }
 
     private:
         int _toWrite;
-        int64_t _contentLength = 0;
-        int64_t _totalLength = 0;
-        int64_t _fileLength = 0;
-        int64_t _loadedLength = 0;
+        std::atomic<int64_t> _contentLength{0};
+        std::atomic<int64_t> _totalLength{0};
+        std::atomic<int64_t> _fileLength{0};
+        std::atomic<int64_t> _loadedLength{0};
+        int64_t m_askedFrom = 0;  // the resume offset the request's range names
+        long m_code = 0;
+        bool m_rangeMismatch = false;
         std::string m_writeError;
     };
 
@@ -137,6 +150,8 @@ private:
     void OnRunFailure(DownLoadErrorState errorState, std::string errorMsg, std::string ex);
     void StopTime();
     void CloseFile();
+    // Empties the target file so the transfer begins at byte 0.
+    void StartOver(int fd);
 
     std::unique_ptr<rk::engine::WebRequest> _request;
     std::unique_ptr<rk::engine::WebRequest> headRequest;

@@ -16,6 +16,7 @@
 
 #include "base/PathUtil.h"
 #include "engine/Log.h"
+#include "engine/WholeFile.h"
 #include "engine/web/WebRequest.h"
 
 namespace rk {
@@ -80,30 +81,6 @@ public:
 private:
     int m_fd;
 };
-
-std::vector<uint8_t> ReadWhole(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) ThrowErrno("cannot open", path);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) ThrowErrno("cannot stat", path);
-    if (S_ISDIR(st.st_mode)) throw std::system_error(EISDIR, std::generic_category(), path);
-    std::vector<uint8_t> out;
-    // The size is a hint only: a file may change while it is read.
-    out.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
-    size_t have = 0;
-    for (;;) {
-        if (have == out.size()) out.resize(out.size() + 64 * 1024);
-        ssize_t n = ::read(fd.get(), out.data() + have, out.size() - have);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ThrowErrno("cannot read", path);
-        }
-        if (n == 0) break;
-        have += static_cast<size_t>(n);
-    }
-    out.resize(have);
-    return out;
-}
 
 // Creates or truncates the file and writes all of `bytes`; the parent folder must exist.
 void WriteWhole(const std::string& path, const uint8_t* bytes, size_t size) {
@@ -245,7 +222,7 @@ FileRecord FileManager::ReadAllBytes(const std::string& path) {
             r.state = false;
             return;
         }
-        r.data = ReadWhole(path);
+        r.data = engine::ReadWholeFile(path);
         r.state = true;
     });
 }
@@ -258,7 +235,7 @@ FileRecord FileManager::ReadAllText(const std::string& path) {
             rec.state = false;
             return;
         }
-        rec.data = DecodeText(ReadWhole(p));
+        rec.data = DecodeText(engine::ReadWholeFile(p));
         rec.state = true;
     });
     if (!r->state) r->data = std::string();
@@ -272,9 +249,8 @@ FileRecord FileManager::ReadStreamingAssets(const std::string& path) {
         request->Send();
         auto r = NewRecord();
         // File locations complete inside Send; every backend finishes (or fails) on its own, so
-        // this wait ends.
-        while (!request->isDone()) {
-        }
+        // this wait ends. It sleeps: the transfer has the core to itself.
+        request->WaitUntilDone();
         // A failed exchange's body (an error page, a broken transfer) is not the file.
         std::optional<std::vector<uint8_t>> body;
         if (request->result() == engine::WebRequestResult::Success) body = request->TakeBody();

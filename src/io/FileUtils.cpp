@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "base/Md5.h"
+#include "core/ThreadPool.h"
 #include "engine/AsciiCase.h"
 #include "engine/Log.h"
 #include "io/FileManager.h"
@@ -40,7 +41,10 @@ void Put(std::ostream& out, const void* bytes, size_t n) {
 std::optional<std::string> FileUtils::GetMD5HashFromFile(const std::string& filePath) {
     if (!FileManager::FileExist(filePath)) return std::nullopt;
     try {
-        return md5::OfFile(filePath);
+        // A worker pool that shuts down (the process exits) stops the digest between chunks.
+        return md5::OfFile(filePath, [] {
+            if (ThreadPool::JobCancelled()) throw std::runtime_error("stopped: the process exits");
+        });
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("GetMD5HashFromFile() fail,error:") + e.what());
         return std::nullopt;

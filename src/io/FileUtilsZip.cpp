@@ -1,4 +1,5 @@
 // FileUtils' zip operations: the asynchronous and synchronous unpack and the packer.
+#include <unistd.h>
 #include <zip.h>
 
 #include <cctype>
@@ -118,8 +119,8 @@ bool FileUtils::DecompressZip(const std::string& _zipFile, const std::string& ou
         // still leaves it; a missing one does not.
         ZipUtil::Reader reader(_zipFile, password, [&] { ZipUtil::MakeFolder(outFolder); });
         for (int64_t i = 0; i < reader.Count(); ++i) {
+            // An entry without a name fails the archive here as in the other unpack paths.
             std::string name = reader.Name(i);
-            if (name.empty()) continue;
             std::string target = ZipUtil::EntryTarget(outFolder, name, true);
             if (target.back() == '/') {
                 ZipUtil::MakeFolder(target);
@@ -130,7 +131,7 @@ bool FileUtils::DecompressZip(const std::string& _zipFile, const std::string& ou
         reader.Close();
         return true;
     } catch (const std::exception& e) {
-        engine::Log::Info(std::string(e.what()) + "file:" + _zipFile);
+        engine::Log::Info(std::string(e.what()) + " file:" + _zipFile);
         return false;
     }
 }
@@ -143,11 +144,18 @@ bool FileUtils::CompressZip(const std::string& fromDirPath, const std::string& t
                                     std::to_string(level));
     if (!password.empty() && !zip_encryption_method_supported(ZIP_EM_AES_256, 1))
         throw ZipError("CompressZip: this libzip cannot write AES-256 entries");
-    FileManager::DeleteFile(targetZIPPath);
     std::string folder = fs::path(targetZIPPath).parent_path().string();
     if (!folder.empty()) FileManager::CreateDirectory(folder);
-    int err = 0;
-    zip_t* za = zip_open(targetZIPPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    // Written beside the target and renamed over it once complete: a failing pack leaves the
+    // old archive as it was.
+    std::string part;
+    zip_t* za = nullptr;
+    int err = ZIP_ER_EXISTS;
+    for (int attempt = 0; !za && err == ZIP_ER_EXISTS && attempt < 100; ++attempt) {
+        part =
+            targetZIPPath + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        za = zip_open(part.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
+    }
     if (!za) {
         zip_error_t e;
         zip_error_init_with_code(&e, err);
@@ -164,16 +172,28 @@ bool FileUtils::CompressZip(const std::string& fromDirPath, const std::string& t
     if (zip_close(za) != 0) {
         std::string text = zip_error_strerror(zip_get_error(za));
         zip_discard(za);
+        std::error_code ignored;
+        fs::remove(part, ignored);
         throw ZipError("cannot write archive '" + targetZIPPath + "': " + text);
     }
     // libzip writes no file for an archive without entries; an empty folder still gives one.
-    if (!fs::exists(targetZIPPath)) {
+    if (!fs::exists(part)) {
         static constexpr char kEmpty[22] = {'P', 'K', 5, 6};
         FileManager::Record r =
-            FileManager::WriteAllBytes(targetZIPPath, std::string(kEmpty, sizeof kEmpty));
-        if (!r || !r->state)
+            FileManager::WriteAllBytes(part, std::string(kEmpty, sizeof kEmpty));
+        if (!r || !r->state) {
+            std::error_code ignored;
+            fs::remove(part, ignored);
             throw ZipError("cannot write archive '" + targetZIPPath +
                            "': " + (r ? r->message : std::string("refused")));
+        }
+    }
+    std::error_code ec;
+    fs::rename(part, targetZIPPath, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        throw ZipError("cannot replace archive '" + targetZIPPath + "': " + ec.message());
     }
     return true;
 }

@@ -77,7 +77,7 @@ public:
     static inline std::shared_ptr<ThreadUnZip> unzip;
 
     // Content of the first entry of an archive held in memory, as UTF-8 text ("" without
-    // entries). Errors throw ZipError.
+    // entries). Errors throw ZipError, also for an entry above kMaxInMemoryBytes.
     static std::string Unzip(std::span<const uint8_t> buffer);
     // Sequential unpack without password into `directory`, 2048-byte copies. Errors throw.
     static void Unzip(const std::string& zipFile, const std::string& directory);
@@ -97,7 +97,7 @@ public:
     using Submit = std::function<void(std::function<void()>)>;
     static void SetSubmit(Submit submit);
     // The worker's slice clock (milliseconds) and pause. Empty members restore the wall clock
-    // (CommonUtils::GetTimeStamp(false)) and a real sleep. A job takes its pacing when it starts.
+    // (SystemClock::TimeStamp(false)) and a real sleep. A job takes its pacing when it starts.
     struct Pacing {
         std::function<int64_t()> now;
         std::function<void(int32_t milliseconds)> sleep;
@@ -107,6 +107,8 @@ public:
     static constexpr int64_t kSliceMilliseconds = 16;
     static constexpr int32_t kPauseMilliseconds = 18;
     static constexpr size_t kBufferSize = 4096;
+    // The largest entry an unpack into memory (Unzip of bytes) holds: 64 MiB.
+    static constexpr uint64_t kMaxInMemoryBytes = 64ull << 20;
 
     // `folder` joined with an entry name (path-join rule: a "/" between them unless `folder`
     // ends with one or is empty). With replaceBackslashes every "\" becomes "/" first. Throws
@@ -115,8 +117,9 @@ public:
                                    bool replaceBackslashes);
 
     // An archive opened for random access, password applied to encrypted entries. Stored and
-    // deflated entries are inflated here with their CRC checked (AE-2 AES entries carry no CRC;
-    // their authentication code is checked instead); other methods go through libzip. An entry
+    // deflated entries are inflated here with their CRC checked; other methods go through
+    // libzip. WinZip AES entries of those two methods are also decrypted here: the
+    // authentication code is always checked, the CRC only for AE-1 (AE-2 leaves it 0). An entry
     // that yields more than its declared size fails at that point, before the excess is handed
     // on, so a bomb cannot fill the disk.
     class Reader {
@@ -135,8 +138,9 @@ public:
         // Replaces any file at `target` (missing parent folders made) with the entry's content,
         // read through `buffer`. A file left half written by a failing entry is removed.
         void ExtractFile(int64_t index, const std::string& target, std::span<char> buffer);
-        // The entry's whole content.
-        std::string ReadAll(int64_t index, std::span<char> buffer);
+        // The entry's whole content; an entry larger than maxBytes (declared or as inflated)
+        // throws ZipError naming it, before more than maxBytes are held.
+        std::string ReadAll(int64_t index, std::span<char> buffer, uint64_t maxBytes);
         // Hands the entry's content to `sink` in pieces copied through `buffer`, none larger.
         void Stream(int64_t index, std::span<char> buffer,
                     const std::function<void(const char*, size_t)>& sink);
@@ -146,14 +150,22 @@ public:
     private:
         struct Entry;
         struct Inflater;
+        struct Directory;
         Entry Open(int64_t index);
         void Copy(Entry& entry, std::span<char> buffer,
                   const std::function<void(const char*, size_t)>& sink);
+        // Reads exactly `n` raw archive bytes at `offset`; throws ZipError.
+        void ReadRaw(uint64_t offset, void* into, size_t n) const;
+        uint64_t RawSize() const;
 
         std::string m_path;
+        std::string m_password;
+        int m_fd = -1;                     // the archive file, for AES entries
+        std::span<const uint8_t> m_bytes;  // the archive held in memory
         ::zip* m_zip = nullptr;
         int64_t m_count = 0;
         std::unique_ptr<Inflater> m_inflater;
+        std::unique_ptr<Directory> m_directory;  // read on the first AES entry
     };
 
     // Makes the folder (and its parents) unless it exists; throws ZipError.

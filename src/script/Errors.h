@@ -18,8 +18,10 @@ public:
 // Thrown by argument conversion; the bound function's wrapper turns it into
 // "bad argument #N to 'Class.Member' (EXPECTED expected, got ACTUAL)".
 struct ArgTypeError {
+    // Owned texts: the expected type is often built on the fly (a class name), and the error
+    // outlives the expression that made it.
     int index;             // absolute stack index of the offending argument
-    const char* expected;  // static text
+    std::string expected;  // what the argument should have been
     std::string detail;    // optional extra text (an element of a list); for a destroyed
                            // object, its class name
     bool destroyed = false;

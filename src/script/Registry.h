@@ -331,15 +331,13 @@ template <class T>
 decltype(auto) SelfAt(lua_State* L, int index) {
     if constexpr (std::is_base_of_v<engine::Object, T>) {
         T* p = Traits<T*>::Get(L, index);
-        if (!p)
-            Mismatch(index, Traits<T*>::LuaName().c_str(),
-                     "self is nil (call it as obj:Member(...))");
+        if (!p) Mismatch(index, Traits<T*>::LuaName(), "self is nil (call it as obj:Member(...))");
         return static_cast<T&>(*p);
     } else {
         BoxHeader* h = ToBox(L, index);
         const ClassInfo* want = ClassOf<T>();
         void* p = h && h->ptr ? CastTo(h, want) : nullptr;
-        if (!p) Mismatch(index, want->name.c_str(), "self is not one (call it as obj:Member(...))");
+        if (!p) Mismatch(index, want->name, "self is not one (call it as obj:Member(...))");
         return *static_cast<T*>(p);
     }
 }

@@ -58,8 +58,8 @@ struct IsBuiltinClass<LuaRef> : std::true_type {};
 
 namespace detail {
 
-[[noreturn]] inline void Mismatch(int index, const char* expected, std::string detail = {}) {
-    throw ArgTypeError{index, expected, std::move(detail)};
+[[noreturn]] inline void Mismatch(int index, std::string expected, std::string detail = {}) {
+    throw ArgTypeError{index, std::move(expected), std::move(detail)};
 }
 
 // The registered class of T, or a clear error for an unregistered one.
@@ -351,9 +351,8 @@ struct Traits<std::vector<T>, std::enable_if_t<!std::is_same_v<T, uint8_t>>> {
                 out.push_back(Traits<T>::Get(L, -1));
             } catch (const ArgTypeError& e) {
                 lua_pop(L, 1);
-                throw ArgTypeError{
-                    abs, "table (sequence)",
-                    "element " + std::to_string(k) + " is not " + std::string(e.expected)};
+                throw ArgTypeError{abs, "table (sequence)",
+                                   "element " + std::to_string(k) + " is not " + e.expected};
             }
             lua_pop(L, 1);
         }
@@ -385,7 +384,7 @@ struct MapTraits {
                 out.emplace(Traits<K>::Get(L, -2), Traits<V>::Get(L, -1));
             } catch (const ArgTypeError& e) {
                 lua_pop(L, 2);
-                throw ArgTypeError{abs, "table", "an entry is not " + std::string(e.expected)};
+                throw ArgTypeError{abs, "table", "an entry is not " + e.expected};
             }
             lua_pop(L, 1);
         }
@@ -544,7 +543,7 @@ struct Arg {
                       !std::is_const_v<std::remove_reference_t<P>> && std::is_class_v<B>) {
             // A mutable reference to an object: never null.
             B* p = Traits<B*>::Get(L, i);
-            if (!p) detail::Mismatch(i, Traits<B*>::LuaName().c_str(), "got nil");
+            if (!p) detail::Mismatch(i, Traits<B*>::LuaName());
             return static_cast<B&>(*p);
         } else {
             return Traits<B>::Get(L, i);

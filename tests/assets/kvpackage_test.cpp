@@ -84,6 +84,19 @@ TEST_F(KVPackageTest, AWrongKeyIsACipherErrorAfterTheEntriesBefore) {
     EXPECT_EQ(kv.GetLuaDataByName("a.bad"), nullptr);
 }
 
+// Regression: a wrong-key package said "AES padding is invalid" without naming the entry.
+TEST_F(KVPackageTest, AWrongKeyErrorNamesTheEntry) {
+    auto b = MakePackage({{"applogic.appmain", "bad"}}, "other key");
+    try {
+        kv.LoadLua(&b);
+        ADD_FAILURE() << "a wrong key must fail";
+    } catch (const CipherError& e) {
+        EXPECT_NE(std::string(e.what()).find("script entry \"applogic.appmain\": AES padding"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST_F(KVPackageTest, LoadFromPackageFolderAndWritableFolder) {
     WriteBytes(Package() / "p.txt", MakePackage({{"m.sa", "sa"}}));
     WriteBytes(Data() / "p.txt", MakePackage({{"m.pd", "pd"}}));
@@ -214,14 +227,60 @@ TEST_F(UnpackTest, HostileSoundNamesAreRefusedAndNothingLandsOutside) {
     EXPECT_TRUE(log.Contains("xxx refused sound entry name"));
 }
 
-TEST_F(UnpackTest, ATruncatedFileReportsFalseKeepingWhatWasWritten) {
-    auto bytes = WritePackedData(Base(), PackedVariant::Plain);
-    bytes.resize(bytes.size() - 2);  // inside "info.info"
-    WriteBytes(Data() / "pack.bin", bytes);
-    EXPECT_FALSE(kv.UnPackByteData((Data() / "pack.bin").string(), "PictureBook",
-                                   DataDir().string(), "", ""));
-    EXPECT_EQ(ReadFile(DataDir() / "PictureBook"), "sign bytes");
-    EXPECT_TRUE(log.Contains("xxx damaged packed data file"));
+// Regression: a damaged file (empty, or cut short) deleted the previous unpack, rewrote part of
+// it and overwrote the root entries before it returned false.
+TEST_F(UnpackTest, ADamagedFileIsRefusedBeforeAnythingIsWritten) {
+    auto full = Base();
+    full.sound = std::vector<PackedFile>{{"click.ogg", Bytes("ogg")}};
+    full.unpackInfo = Bytes("new unpack info");
+    full.unpackData = Bytes("new unpack data");
+    full.unpackDataInfo = Bytes("new unpack data info");
+    auto withVersion = full;
+    withVersion.sound = std::nullopt;
+    const auto plain = WritePackedData(full, PackedVariant::Plain);
+    const auto versioned = WritePackedData(withVersion, PackedVariant::WithVersion);
+    const auto base = WritePackedData(Base(), PackedVariant::Plain);
+    auto cut = [](const std::vector<uint8_t>& b, size_t n) {
+        return std::vector<uint8_t>(b.begin(), b.end() - static_cast<ptrdiff_t>(n));
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        PackedVariant variant;
+    };
+    const Case cases[] = {
+        {"empty", {}, PackedVariant::Plain},
+        {"empty, with version", {}, PackedVariant::WithVersion},
+        {"cut 3 bytes short", cut(plain, 3), PackedVariant::Plain},
+        {"cut 3 bytes short, with version", cut(versioned, 3), PackedVariant::WithVersion},
+        {"cut inside the sound section", cut(plain, plain.size() - base.size() - 10),
+         PackedVariant::Plain},
+        {"cut inside info.info", cut(base, 2), PackedVariant::Plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(DataDir());
+        std::filesystem::create_directories(DataDir() / "un_pack_sound");
+        WriteFile(DataDir() / "PictureBook", "old sign");
+        WriteFile(DataDir() / "un_pack_sound" / "old.ogg", "old ogg");
+        WriteFile(Data() / "unpack_info.info", "old unpack info");
+        WriteFile(Data() / "unpack_data", "old unpack data");
+        WriteBytes(Data() / "pack.bin", c.bytes);
+        log.Clear();
+        const bool ok = c.variant == PackedVariant::Plain
+                            ? kv.UnPackByteData((Data() / "pack.bin").string(), "PictureBook",
+                                                DataDir().string(), "", "")
+                            : kv.UnPackByteDataWithVersion((Data() / "pack.bin").string(),
+                                                           "PictureBook", DataDir().string(), 1);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(Files(DataDir()), (std::vector<std::string>{"PictureBook", "un_pack_sound",
+                                                              "un_pack_sound/old.ogg"}));
+        EXPECT_EQ(ReadFile(DataDir() / "PictureBook"), "old sign");
+        EXPECT_EQ(ReadFile(Data() / "unpack_info.info"), "old unpack info");
+        EXPECT_EQ(ReadFile(Data() / "unpack_data"), "old unpack data");
+        EXPECT_FALSE(std::filesystem::exists(Data() / "unpack_data_info.info"));
+        EXPECT_TRUE(log.Contains("xxx damaged packed data file"));
+    }
 }
 
 TEST_F(UnpackTest, AFailedWriteRemovesTheDataFolder) {

@@ -242,5 +242,24 @@ TEST(AESManager, MatchesTheReferenceLibrary) {
 }
 #endif
 
+// The in-place forms give the bytes of the copying ones, and fail the same way.
+TEST(AESManager, InPlaceFormsMatchTheCopyingOnes) {
+    for (size_t size : {size_t(0), size_t(1), size_t(31), size_t(32), size_t(33), size_t(4096)}) {
+        SCOPED_TRACE(size);
+        const Bytes plain = Random(size, static_cast<uint32_t>(size) + 3);
+        Bytes buffer = plain;
+        AESManager::EncryptInPlace("key text", buffer);
+        EXPECT_EQ(buffer, AESManager::Encrypt(std::string("key text"), plain));
+        AESManager::DecryptInPlace("key text", buffer);
+        EXPECT_EQ(buffer, plain);
+    }
+    Bytes enc = AESManager::Encrypt(std::string("right"), FromText("secret"));
+    EXPECT_THROW(AESManager::DecryptInPlace("wrong", enc), CipherError);
+    Bytes ragged(33, 0);
+    EXPECT_THROW(AESManager::DecryptInPlace("right", ragged), CipherError);
+    Bytes empty;
+    EXPECT_THROW(AESManager::DecryptInPlace("right", empty), CipherError);
+}
+
 }  // namespace
 }  // namespace rk

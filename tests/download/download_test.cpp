@@ -498,5 +498,127 @@ TEST_F(DownloadTest, WriterCountersHoldSizesBeyondTwoGiB) {
     ::close(fd);
 }
 
+// Regression: a 206 answering a resume with a part from elsewhere than asked was appended
+// after the bytes on disk, leaving a longer, corrupt file reported as a success.
+TEST_F(DownloadTest, APartialAnswerFromElsewhereThanAskedStartsTheFileOver) {
+    FaultServer server;
+    const std::string content = Content(64 * 1024, 37);
+    const size_t onDisk = 30000;
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool md5;
+    };
+    const Case cases[] = {
+        {"from-start", Fault::RangeFromStart, false},
+        {"from-start-md5", Fault::RangeFromStart, true},
+        {"early", Fault::RangeEarly, false},
+        {"early-md5", Fault::RangeEarly, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Put(c.name, content, c.fault);
+        WriteFile(Data() / c.name, content.substr(0, onDisk));
+        Outcome out;
+        auto d = Record(server.Url(c.name), c.name, out);
+        if (c.md5) d->fileMd5 = Md5Of(content);
+        auto dl = std::make_shared<Download>(d);
+        dl->StartDownLoad();
+        ASSERT_TRUE(RunUntil([&] { return out.Done(); }));
+        EXPECT_EQ(out.successes, 1) << out.errorMsg;
+        EXPECT_TRUE(SameBytes(Saved(c.name), content));
+        EXPECT_EQ(out.sizes.back(), (std::pair<int64_t, int64_t>(content.size(), content.size())));
+    }
+    // The part from 10000 bytes early was refused, and the file asked for again from byte 0.
+    auto seen = server.Seen();
+    EXPECT_NE(seen.back().find("Range:bytes=0-"), std::string::npos) << seen.back();
+}
+
+// Regression: a file on disk longer than the server's size counted as complete, so every later
+// download of it succeeded without fetching anything (or failed its digest forever).
+TEST_F(DownloadTest, AFileLongerThanTheDownloadStartsOver) {
+    FaultServer server;
+    const std::string content = Content(20 * 1024, 41);
+    server.Put("long.bin", content);
+    struct Case {
+        const char* name;
+        bool md5;
+        bool sizeGiven;  // fileLength set instead of the size request
+    };
+    const Case cases[] = {
+        {"sized-by-server", false, false},
+        {"sized-by-server-md5", true, false},
+        {"sized-by-record", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Data() / "long.bin", content + std::string(5000, 'x'));
+        Outcome out;
+        auto d = Record(server.Url("long.bin"), "long.bin", out);
+        if (c.md5) d->fileMd5 = Md5Of(content);
+        if (c.sizeGiven) d->fileLength = static_cast<int64_t>(content.size());
+        auto dl = std::make_shared<Download>(d);
+        dl->StartDownLoad();
+        ASSERT_TRUE(RunUntil([&] { return out.Done(); }));
+        EXPECT_EQ(out.successes, 1) << out.errorMsg;
+        EXPECT_TRUE(SameBytes(Saved("long.bin"), content));
+        EXPECT_EQ(dl->StartLength(), 0);
+        EXPECT_NE(server.Seen().back().find("Range:bytes=0-"), std::string::npos);
+    }
+    EXPECT_TRUE(log.Contains("is longer than the download"));
+
+    // The server's file is empty now: what is on disk goes, and nothing is fetched.
+    server.Put("long.bin", "");
+    WriteFile(Data() / "long.bin", content);
+    Outcome emptied;
+    auto e = Record(server.Url("long.bin"), "long.bin", emptied);
+    auto edl = std::make_shared<Download>(e);
+    edl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return emptied.Done(); }));
+    EXPECT_EQ(emptied.successes, 1) << emptied.errorMsg;
+    EXPECT_EQ(Saved("long.bin"), "");
+}
+
+// Regression: DownloadData.proxyUrl was never used, so a download meant to go through a proxy
+// went straight to the server (and one through a dead proxy succeeded).
+TEST_F(DownloadTest, BothRequestsGoThroughTheRecordsProxy) {
+    FaultServer proxy;
+    const std::string content = Content(8 * 1024, 43);
+    proxy.Put("via.bin", content);
+    // Bound and not listening for the whole test: connections to it are refused, and no other
+    // server can take the port meanwhile.
+    int refusedPort = 0;
+    const int held = BindLoopback(&refusedPort);
+    const std::string unreachable = "127.0.0.1:" + std::to_string(refusedPort);
+
+    // Through a working proxy: the server itself cannot be reached, the proxy serves the file.
+    Outcome out;
+    auto d = Record("http://" + unreachable + "/via.bin", "via.bin", out);
+    d->proxyUrl = "127.0.0.1:" + std::to_string(proxy.Port());
+    auto dl = std::make_shared<Download>(d);
+    dl->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return out.Done(); }));
+    EXPECT_EQ(out.successes, 1) << out.errorMsg;
+    EXPECT_TRUE(SameBytes(Saved("via.bin"), content));
+    auto seen = proxy.Seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].rfind("HEAD http://" + unreachable + "/via.bin", 0), 0u) << seen[0];
+    EXPECT_EQ(seen[1].rfind("GET http://" + unreachable + "/via.bin", 0), 0u) << seen[1];
+
+    // Through a proxy that cannot be reached: the download fails, though the server is there.
+    FaultServer server;
+    server.Put("direct.bin", content);
+    Outcome failed;
+    auto f = Record(server.Url("direct.bin"), "direct.bin", failed);
+    f->proxyUrl = "http://" + unreachable;
+    auto fd = std::make_shared<Download>(f);
+    fd->StartDownLoad();
+    ASSERT_TRUE(RunUntil([&] { return failed.Done(); }));
+    EXPECT_EQ(failed.failures, 1);
+    EXPECT_EQ(failed.state, DownLoadErrorState::NoNetWork);
+    EXPECT_TRUE(server.Seen().empty());
+    close(held);
+}
+
 }  // namespace
 }  // namespace rk::test

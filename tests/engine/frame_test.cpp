@@ -134,6 +134,61 @@ TEST(EngineClock, FixedStepsComeFromTheAccumulator) {
     }
 }
 
+struct CatchUpCase {
+    double frameDelta;
+    double step;
+    double timeScale;
+    int steps;  // in each of the first frames
+};
+
+// Regression: Time.timeScale = 1e300, or a 1e308 frame delta, made one frame's fixed-step
+// catch-up loop run (practically) forever; a frame now covers at most the maximum delta.
+TEST(EngineClock, FixedCatchUpOfAFrameIsBoundedByTheMaximumDelta) {
+    const CatchUpCase cases[] = {
+        {1e308, 0.02, 1, 16},  // 0.3333 s of 0.02 s steps
+        {0.02, 0.02, 1e300, 16}, {1.0, 0.02, 1, 16},
+        {1.0, 0.5, 1, 1},   // a step longer than the maximum still runs once a frame
+        {0.1, 0.02, 1, 5},  // within the bound nothing changes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frameDelta << " / " << c.step << " x" << c.timeScale);
+        Engine::Options o;
+        o.fixedDt = c.frameDelta;
+        o.fixedStep = c.step;
+        Engine engine(o);
+        engine.GetClock().SetTimeScale(c.timeScale);
+        int steps = 0;
+        engine.AddFrameHook(FramePhase::Physics, [&] { ++steps; });
+        for (int frame = 0; frame < 3; ++frame) {
+            steps = 0;
+            engine.Frame();
+            EXPECT_EQ(steps, c.steps) << "frame " << frame;
+        }
+    }
+}
+
+TEST(EngineClock, ValuesThatWouldStallTheClockAreRefused) {
+    Clock clock(true, 0.02, 0.02, 0.3333);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    for (double bad : {nan, inf, 0.0, -1.0, 1e-300, Clock::kMinFixedDeltaTime / 2})
+        EXPECT_THROW(clock.SetFixedDeltaTime(bad), std::invalid_argument) << bad;
+    for (double bad : {nan, inf, -inf}) {
+        EXPECT_THROW(clock.SetTimeScale(bad), std::invalid_argument) << bad;
+        EXPECT_THROW(clock.SetVirtual(bad), std::invalid_argument) << bad;
+    }
+    for (double bad : {nan, inf, -1.0})
+        EXPECT_THROW(clock.SetMaxDeltaTime(bad), std::invalid_argument) << bad;
+    EXPECT_DOUBLE_EQ(clock.FixedDeltaTime(), 0.02) << "a refused value changes nothing";
+    EXPECT_DOUBLE_EQ(clock.TimeScale(), 1.0);
+    clock.SetFixedDeltaTime(Clock::kMinFixedDeltaTime);
+    EXPECT_DOUBLE_EQ(clock.FixedDeltaTime(), Clock::kMinFixedDeltaTime);
+    try {
+        clock.SetFixedDeltaTime(nan);
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("fixed delta time"), std::string::npos) << e.what();
+    }
+}
+
 class FixedProbe : public Component {
     RK_COMPONENT(FixedProbe)
     double seen = -1;

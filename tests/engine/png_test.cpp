@@ -1,6 +1,9 @@
 // PNG encode / decode and textures saved as PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <zlib.h>
 
 #include "engine/render/Png.h"
@@ -110,6 +113,47 @@ TEST(Png, EncodeRefusesPixelsThatDoNotMatchTheSize) {
     std::vector<uint8_t> rgba(4 * 4 * 4 - 1);
     EXPECT_THROW(EncodePng(4, 4, rgba), std::invalid_argument);
     EXPECT_THROW(EncodePng(0, 4, {}), std::invalid_argument);
+}
+
+// Regression: Texture(65536, 65536) failed with a bare std::bad_alloc instead of naming the limit.
+TEST(Texture, SizesBeyondTheLimitAreRefusedWithTheReason) {
+    struct Case {
+        int width, height;
+        bool refused;
+    };
+    const Case cases[] = {
+        {65536, 65536, true},
+        {Texture::kMaxSide + 1, 1, true},
+        {1, Texture::kMaxSide + 1, true},
+        {Texture::kMaxSide, Texture::kMaxSide, true},  // 256 Mi pixels: over the total
+        {2048, 2048, false},
+        {Texture::kMaxSide, 2, false},
+        {-5, 70000, true},
+        {-5, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        if (!c.refused) {
+            Texture t(c.width, c.height);
+            EXPECT_EQ(t.Pixels().size(), size_t(std::max(c.width, 0)) * std::max(c.height, 0) * 4);
+            continue;
+        }
+        try {
+            Texture t(c.width, c.height);
+            ADD_FAILURE() << "not refused";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("is beyond the limit of 16384 pixels per side"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_THROW(Texture(70000, 1, std::vector<uint8_t>(70000 * 4)), std::invalid_argument);
+    // A PNG wider than a texture can be is refused by the decoder with its reason.
+    std::string why;
+    EXPECT_FALSE(DecodePng(
+        HandPng(Texture::kMaxSide + 1, 1, 0, std::vector<uint8_t>(Texture::kMaxSide + 2, 0)),
+        &why));
+    EXPECT_NE(why.find("PNG image too large: 16385 x 1"), std::string::npos) << why;
 }
 
 TEST(Texture, SaveAsPngWritesAFileThatDecodesToTheSameTexture) {

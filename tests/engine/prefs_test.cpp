@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/Prefs.h"
 #include "support/TestSupport.h"
@@ -150,6 +154,73 @@ TEST_F(PrefsTest, FailedSaveKeepsThePreviousFile) {
     fs::remove_all(m_dir.Path() / "prefs.json.tmp");
 }
 
+// Regression: texts that are not UTF-8 came back with U+FFFD after a save, and two such keys
+// collapsed into one.
+TEST_F(PrefsTest, BytesThatAreNotUtf8ReadBackAsStored) {
+    struct Case {
+        const char* what;
+        std::string key, value;
+    };
+    const Case cases[] = {
+        {"latin-1 value", "name", "caf\xe9"},
+        {"latin-1 key 1", "k\xe9", "one"},
+        {"latin-1 key 2", "k\xe8", "two"},
+        {"both", "\xff\xfe", "\x80\x81\\x41"},
+        {"backslashes next to a bad byte", "a\\x41\xc0", "\\\\\xc3"},
+        {"cut sequence", "cut\xe2\x82", "\xf0\x9f\x98"},
+        {"surrogate and overlong", "\xed\xa0\x80", "\xc0\xaf"},
+        {"nul byte", std::string("n\0\xfful", 5), std::string("v\0\x01", 3)},
+        {"valid text stays in values", "plain \\x41", "Zo\xc3\xab \\ \xe2\x82\xac"},
+    };
+    Prefs::Open(m_dir.Str());
+    for (const Case& c : cases) Prefs::SetString(c.key, c.value);
+    Prefs::SetInt("\xfe int", -7);
+    Prefs::SetFloat("\xfe float", 0.25f);
+    ASSERT_TRUE(Prefs::Save());
+    Reopen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Prefs::GetString(c.key, "<none>"), c.value);
+    }
+    EXPECT_EQ(Prefs::GetInt("\xfe int"), -7);
+    EXPECT_EQ(Prefs::GetFloat("\xfe float"), 0.25f);
+    EXPECT_FALSE(Prefs::HasKey("k\xef\xbf\xbd"));
+    const std::string file = test::ReadFile(File());
+    EXPECT_EQ(file.find("\xef\xbf\xbd"), std::string::npos) << "no replacement character";
+    const auto doc = nlohmann::json::parse(file);
+    EXPECT_TRUE(doc["values"].contains("plain \\x41")) << "valid texts stay where they were";
+    EXPECT_FALSE(doc["values"].contains("name"));
+    bool found = false;
+    for (const auto& e : doc["escaped"])
+        found = found || (e["k"] == "name" && e["v"] == "caf\\xe9" && e["t"] == "string");
+    EXPECT_TRUE(found) << file;
+}
+
+// Files written before the escaped list, and hand-made ones, read as they always did.
+TEST_F(PrefsTest, EscapedEntriesAndTheFilesBeforeThem) {
+    test::WriteFile(
+        File(),
+        "{\"version\":1,\"values\":{\"a\\\\x41\":{\"t\":\"string\",\"v\":\"x\\\\xff\"}},"
+        "\"escaped\":[{\"k\":\"b\\\\xff\",\"t\":\"string\",\"v\":\"\\\\\\\\\\\\x00\"},"
+        "{\"k\":\"n\",\"t\":\"int\",\"v\":3}]}");
+    Prefs::Open(m_dir.Str());
+    EXPECT_EQ(Prefs::GetString("a\\x41"), "x\\xff") << "\"values\" is never unescaped";
+    EXPECT_EQ(Prefs::GetString("b\xff"), std::string("\\\0", 2));
+    EXPECT_EQ(Prefs::GetInt("n"), 3);
+}
+
+// Regression: a failed save said "cannot write ..." without the system's reason.
+TEST_F(PrefsTest, AFailedSaveGivesTheSystemsReason) {
+    Prefs::Open(m_dir.Str());
+    fs::create_directory(m_dir.Path() / "prefs.json.tmp");
+    Prefs::SetInt("a", 2);
+    test::LogCapture log;
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_TRUE(log.Contains("cannot write " + (m_dir.Path() / "prefs.json.tmp").string() + ": " +
+                             std::strerror(EISDIR)));
+    fs::remove_all(m_dir.Path() / "prefs.json.tmp");
+}
+
 TEST_F(PrefsTest, SaveWithoutOpenFails) {
     test::LogCapture log;
     Prefs::SetInt("a", 1);
@@ -207,7 +278,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"version\":1,\"values\":{\"a\":{\"t\":\"float\",\"v\":\"big\"}}}"},
         DamagedCase{"StringAsNumber",
                     "{\"version\":1,\"values\":{\"a\":{\"t\":\"string\",\"v\":1}}}"},
-        DamagedCase{"NoValue", "{\"version\":1,\"values\":{\"a\":{\"t\":\"int\"}}}"}),
+        DamagedCase{"NoValue", "{\"version\":1,\"values\":{\"a\":{\"t\":\"int\"}}}"},
+        DamagedCase{"EscapedNotArray", "{\"version\":1,\"values\":{},\"escaped\":{}}"},
+        DamagedCase{"EscapedWithoutKey",
+                    "{\"version\":1,\"values\":{},\"escaped\":[{\"t\":\"int\",\"v\":1}]}"},
+        DamagedCase{"EscapedBadEscape",
+                    "{\"version\":1,\"values\":{},\"escaped\":[{\"k\":"
+                    "\"\\\\q\",\"t\":\"int\",\"v\":1}]}"},
+        DamagedCase{"EscapedKeyTwice",
+                    "{\"version\":1,\"values\":{\"a\":{\"t\":\"int\",\"v\":1}},"
+                    "\"escaped\":[{\"k\":\"a\",\"t\":\"int\",\"v\":2}]}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsTest, OneBadValueDiscardsNoneOfTheGoodOnesOnDisk) {

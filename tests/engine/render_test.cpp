@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
 #include "engine/render/Rasterizer.h"
@@ -37,7 +38,8 @@ std::shared_ptr<Texture> Solid(int w, int h, uint32_t rgba) {
 std::shared_ptr<Texture> Ramp(int w, int h) {
     auto t = std::make_shared<Texture>(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) t->SetPixel(x, h - 1 - y, Rgba(uint8_t(x * 16), uint8_t(y * 16), 7, 255));
+        for (int x = 0; x < w; ++x)
+            t->SetPixel(x, h - 1 - y, Rgba(uint8_t(x * 16), uint8_t(y * 16), 7, 255));
     return t;
 }
 
@@ -128,7 +130,8 @@ TEST(Material, UnknownShaderNameIsRefused) {
 }
 
 TEST(Shader, RegistryFindsBuiltInsAndTakesNewPrograms) {
-    for (std::string_view name : {kShaderUIDefault, kShaderDynamicAtlasBlit, kShaderPackingAtlasBlit})
+    for (std::string_view name :
+         {kShaderUIDefault, kShaderDynamicAtlasBlit, kShaderPackingAtlasBlit})
         EXPECT_NE(Shader::Find(name), nullptr) << name;
     struct Flat final : Shader {
         Flat() : Shader("Test/Flat", {{"_Color", {1, 0, 0, 1}}}, 2) {}
@@ -183,8 +186,9 @@ TEST(Blit, AtlasShaderDrawsIntoDrawRectAndLeavesTheRest) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const bool inside = x >= 3 && x < 7 && y >= 5 && y < 7;
-            const uint32_t want = inside ? Rgba(uint8_t((x - 3) * 16), uint8_t((y - 5) * 16), 7, 255)
-                                         : Rgba(0, 0, 255, 255);
+            const uint32_t want = inside
+                                      ? Rgba(uint8_t((x - 3) * 16), uint8_t((y - 5) * 16), 7, 255)
+                                      : Rgba(0, 0, 255, 255);
             ASSERT_EQ(At(*page, x, y), want) << x << "," << y;
         }
 }
@@ -234,6 +238,20 @@ TEST(Blit, WithoutTargetGoesToTheActiveOneThenTheScreen) {
     EXPECT_EQ(At(*screen, 0, 0), Rgba(5, 5, 5, 255));
 }
 
+TEST(Graphics, ANewEngineStartsWithoutScreenOrActiveTarget) {
+    Graphics::SetScreenTarget(std::make_shared<RenderTexture>(2, 2));
+    RenderTexture::SetActive(std::make_shared<RenderTexture>(2, 2));
+    GL::Begin(GL::QUADS);
+    {
+        Engine engine;
+        EXPECT_EQ(Graphics::ScreenTarget(), nullptr);
+        EXPECT_EQ(RenderTexture::active(), nullptr);
+        test::LogCapture log;
+        GL::End();
+        EXPECT_TRUE(log.Contains("no material pass was selected"));
+    }
+}
+
 TEST(Blit, ATextureDrawnIntoItselfReadsTheOldPixels) {
     // Each pixel takes its left neighbour: reading pixels already written would smear the first.
     auto rt = std::make_shared<RenderTexture>(4, 1);
@@ -268,7 +286,8 @@ TEST(CopyTexture, RegionLandsAtBottomUpCoordinatesAsABlitDoes) {
     EXPECT_EQ(At(copied, 2, 5), Rgba(0, 0, 7, 255));
     EXPECT_EQ(At(copied, 4, 6), Rgba(32, 16, 7, 255));
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) ASSERT_EQ(At(copied, x, y), At(*blitted, x, y)) << x << "," << y;
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(At(copied, x, y), At(*blitted, x, y)) << x << "," << y;
 }
 
 TEST(CopyTexture, PartsOutsideEitherTextureAreSkipped) {
@@ -324,7 +343,8 @@ Vertex P(float x, float y) {
 }
 
 // Counts how many triangles cover each pixel: additive red of 1 per triangle.
-std::vector<int> Coverage(int w, int h, const std::vector<Vertex>& v, const std::vector<uint32_t>& idx) {
+std::vector<int> Coverage(int w, int h, const std::vector<Vertex>& v,
+                          const std::vector<uint32_t>& idx) {
     Texture t(w, h);
     DrawState s;
     s.blend = BlendMode::Additive;
@@ -347,13 +367,13 @@ TEST(Rasterizer, PixelCentresDecideCoverageWithTheTopLeftRule) {
         Rect rect;
         int x0, y0, x1, y1;  // covered pixels, inclusive; x1 < x0 for none
     } cases[] = {
-        {{0.5f, 0.5f, 1.0f, 1.0f}, 0, 1, 0, 1},     // centres on left and top edges are in,
-                                                    // on right and bottom ones out
+        {{0.5f, 0.5f, 1.0f, 1.0f}, 0, 1, 0, 1},  // centres on left and top edges are in,
+                                                 // on right and bottom ones out
         {{0.0f, 0.0f, 2.0f, 2.0f}, 0, 0, 1, 1},
-        {{0.6f, 0.6f, 0.8f, 0.8f}, 0, 0, -1, -1},   // no centre inside
+        {{0.6f, 0.6f, 0.8f, 0.8f}, 0, 0, -1, -1},  // no centre inside
         {{0.2f, 0.2f, 0.6f, 0.6f}, 0, 0, 0, 0},
         {{1.5f, 1.5f, 2.0f, 1.0f}, 1, 2, 2, 2},
-        {{-3.0f, -3.0f, 4.0f, 4.0f}, 0, 0, 0, 0},   // clipped at the target's corner
+        {{-3.0f, -3.0f, 4.0f, 4.0f}, 0, 0, 0, 0},  // clipped at the target's corner
     };
     for (const Case& c : cases) {
         const Rect r = c.rect;
@@ -388,8 +408,10 @@ TEST(Rasterizer, AdjacentTrianglesNeitherOverlapNorLeaveGaps) {
     for (int j = 0; j < gy; ++j)
         for (int i = 0; i < gx; ++i) {
             const uint32_t a = uint32_t(j * (gx + 1) + i), b = a + 1, c = a + gx + 1, d = c + 1;
-            if ((i + j) % 2) idx.insert(idx.end(), {a, b, d, a, d, c});
-            else idx.insert(idx.end(), {a, b, c, b, d, c});  // the other winding too
+            if ((i + j) % 2)
+                idx.insert(idx.end(), {a, b, d, a, d, c});
+            else
+                idx.insert(idx.end(), {a, b, c, b, d, c});  // the other winding too
         }
     const auto count = Coverage(w, h, v, idx);
     const Vector2 lo = px(0, 0), hi = px(gx, gy);
@@ -404,6 +426,21 @@ TEST(Rasterizer, AdjacentTrianglesNeitherOverlapNorLeaveGaps) {
     EXPECT_GT(covered, 1000);
 }
 
+TEST(Rasterizer, PointSamplingShowsNoSeamAlongAQuadsDiagonal) {
+    // Texel edges fall exactly on pixel centres (3.75 pixels per texel, starting at x = 1): the
+    // two triangles of the quad must pick the same texel there, so every row reads alike.
+    auto tex = std::make_shared<Texture>(8, 1);
+    for (int x = 0; x < 8; ++x) tex->SetPixel(x, 0, Rgba(uint8_t(x * 30), 0, 0, 255));
+    Texture t(32, 32);
+    DrawState s;
+    s.texture = tex.get();
+    s.filter = FilterMode::Point;
+    s.blend = BlendMode::Replace;
+    Quad(t, {1, 1, 30, 30}, s);
+    for (int y = 2; y < 31; ++y)
+        for (int x = 1; x < 31; ++x) ASSERT_EQ(At(t, x, y), At(t, x, 1)) << x << "," << y;
+}
+
 TEST(Rasterizer, EitherWindingDrawsTheSamePixels) {
     std::vector<Vertex> v = {P(0.3f, 0.2f), P(7.7f, 1.9f), P(2.2f, 6.6f)};
     EXPECT_EQ(Coverage(8, 8, v, {0, 1, 2}), Coverage(8, 8, v, {0, 2, 1}));
@@ -413,8 +450,10 @@ TEST(Rasterizer, BrokenTrianglesAreSkipped) {
     const float nan = std::nanf("");
     std::vector<Vertex> v = {P(0, 0), P(4, 0), P(0, 4), P(nan, 1), P(2, 2), P(4, 4)};
     // An index past the end, a NaN corner, a zero-area triangle: nothing drawn, no crash.
-    const auto count = Coverage(4, 4, v, {0, 1, 9, 0, 1, 3, 0, 4, 5});
-    for (int c : count) EXPECT_EQ(c, 0);
+    Texture t(4, 4);
+    const uint32_t idx[9] = {0, 1, 9, 0, 1, 3, 0, 4, 5};
+    RasterizeTriangles(t, v, idx, DrawState{});
+    for (uint8_t b : t.Pixels()) ASSERT_EQ(b, 0);
 }
 
 TEST(Rasterizer, ScissorKeepsDrawingInsideItsRectangle) {
@@ -434,8 +473,10 @@ TEST(Rasterizer, VertexColoursInterpolateAcrossTheTriangle) {
     Texture t(8, 1);
     DrawState s;
     s.blend = BlendMode::Replace;
-    const Vertex v[4] = {{{0, 0}, Color::Black(), {}}, {{8, 0}, Color::White(), {}},
-                         {{8, 1}, Color::White(), {}}, {{0, 1}, Color::Black(), {}}};
+    const Vertex v[4] = {{{0, 0}, Color::Black(), {}},
+                         {{8, 0}, Color::White(), {}},
+                         {{8, 1}, Color::White(), {}},
+                         {{0, 1}, Color::Black(), {}}};
     const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
     RasterizeTriangles(t, v, idx, s);
     // Centres at x + 0.5 of 8: 1/16, 3/16, ... 15/16 of white.
@@ -452,8 +493,8 @@ TEST(Rasterizer, VectorAndPortablePathsGiveTheSamePixels) {
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) tex->SetPixel(x, y, next());
-    for (BlendMode mode : {BlendMode::Replace, BlendMode::Alpha, BlendMode::Premultiplied,
-                           BlendMode::Additive})
+    for (BlendMode mode :
+         {BlendMode::Replace, BlendMode::Alpha, BlendMode::Premultiplied, BlendMode::Additive})
         for (FilterMode filter : {FilterMode::Point, FilterMode::Bilinear})
             for (WrapMode wrap : {WrapMode::Clamp, WrapMode::Repeat}) {
                 Texture fast(40, 30), portable(40, 30);
@@ -476,6 +517,18 @@ TEST(Rasterizer, VectorAndPortablePathsGiveTheSamePixels) {
                     v.push_back({{x + 11.3f, y}, q % 2 ? c1 : c0, {1.4f, -0.2f}});
                     v.push_back({{x + 11.3f, y + 9.1f}, c0, {1.4f, 1.7f}});
                     v.push_back({{x, y + 9.1f}, c0, {-0.3f, 1.7f}});
+                    idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+                }
+                // Axis-aligned at one texel per pixel, at quarter-pixel offsets: the sprite case.
+                for (int q = 0; q < 6; ++q) {
+                    const float x = float(next() % 120) / 4.0f, y = float(next() % 80) / 4.0f;
+                    const float w = q % 2 ? 7.0f : 5.0f;  // the whole texture, or most of it
+                    const uint32_t b = uint32_t(v.size());
+                    const Color c(1, 1, 1, q % 3 ? 1.0f : 0.5f);
+                    v.push_back({{x, y}, c, {0, 0}});
+                    v.push_back({{x + w, y}, c, {w / 7.0f, 0}});
+                    v.push_back({{x + w, y + 5}, c, {w / 7.0f, 1}});
+                    v.push_back({{x, y + 5}, c, {0, 1}});
                     idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
                 }
                 RasterizeTriangles(fast, v, idx, s);
@@ -514,7 +567,8 @@ TEST(Sampling, UvOriginIsTheBottomLeftTexel) {
         EXPECT_NEAR(got.b, c.want.b, 0.5f / 255) << c.u << "," << c.v;
         EXPECT_NEAR(got.a, c.want.a, 0.5f / 255) << c.u << "," << c.v;
     }
-    EXPECT_EQ(SampleTexture(nullptr, 0.3f, 0.3f, FilterMode::Bilinear, WrapMode::Clamp), Color::White());
+    EXPECT_EQ(SampleTexture(nullptr, 0.3f, 0.3f, FilterMode::Bilinear, WrapMode::Clamp),
+              Color::White());
 }
 
 TEST(Blending, EachModeFollowsItsFormula) {
@@ -563,7 +617,8 @@ TEST(Material, UiDefaultDrawsTextureTimesVertexColourTimesColour) {
     Material ui("UI/Default");
     ui.SetMainTexture(Solid(1, 1, Rgba(255, 255, 255, 255)));
     ui.SetMainColor({1, 0, 0, 1});
-    const Vertex v[3] = {{{0, 0}, Color(1, 1, 1, 0.5f), {}}, {{4, 0}, Color(1, 1, 1, 0.5f), {}},
+    const Vertex v[3] = {{{0, 0}, Color(1, 1, 1, 0.5f), {}},
+                         {{4, 0}, Color(1, 1, 1, 0.5f), {}},
                          {{0, 4}, Color(1, 1, 1, 0.5f), {}}};
     const uint32_t idx[3] = {0, 1, 2};
     Graphics::DrawTriangles(target, v, idx, ui);

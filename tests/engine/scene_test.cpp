@@ -310,3 +310,73 @@ TEST_F(EngineTest, RectTransformRectFollowsParentAndAnchors) {
 
 }  // namespace
 }  // namespace rk::engine::test
+
+namespace rk::engine::test {
+namespace {
+
+// An OnDestroy that reaches into the rest of the scene while it is torn down.
+class TeardownProbe : public Component {
+    RK_COMPONENT(TeardownProbe)
+    std::function<void()> onDestroy;
+    void OnDestroy() override {
+        if (onDestroy) onDestroy();
+    }
+};
+
+// Regression: tearing down a scene of many root objects erased them from the front of the root
+// list one at a time (quadratic: 3.3 s for 200,000 roots). The order and the rules must hold.
+TEST_F(EngineTest, ShutdownDestroysEveryRootInCreationOrderWithWhatOnDestroyMakes) {
+    constexpr int kRoots = 2000;
+    for (int i = 0; i < kRoots; ++i)
+        SceneObject::Create("r" + std::to_string(i))
+            ->AddComponent<Recorder>(&journal, std::to_string(i));
+    // Root 0 destroys root 5 and makes a new root; root 1 moves root 7 under root 9.
+    auto* first = engine.Roots()[0]->sceneObject()->AddComponent<TeardownProbe>();
+    first->onDestroy = [this] {
+        DestroyImmediate(SceneObject::Find("r5"));
+        SceneObject::Create("late")->AddComponent<Recorder>(&journal, "late");
+    };
+    auto* second = engine.Roots()[1]->sceneObject()->AddComponent<TeardownProbe>();
+    second->onDestroy = [] {
+        SceneObject::Find("r7")->transform()->SetParent(SceneObject::Find("r9")->transform());
+    };
+    journal.clear();
+    engine.Shutdown();
+
+    std::vector<std::string> destroyed;
+    for (const std::string& line : journal)
+        if (line.ends_with(":OnDestroy")) destroyed.push_back(line.substr(0, line.find(':')));
+    ASSERT_EQ(destroyed.size(), static_cast<size_t>(kRoots + 1));
+    EXPECT_EQ(destroyed[0], "0");
+    EXPECT_EQ(destroyed[1], "5") << "destroyed from root 0's OnDestroy";
+    EXPECT_EQ(destroyed[2], "1");
+    EXPECT_EQ(destroyed[3], "2");
+    EXPECT_EQ(destroyed.back(), "late") << "a root made during the teardown goes last";
+    std::vector<std::string> sorted = destroyed;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "each exactly once";
+    EXPECT_TRUE(engine.Roots().empty());
+}
+
+TEST_F(EngineTest, LoadSceneOfManyRootsKeepsTheKeptOnesInOrder) {
+    std::vector<Ref<SceneObject>> kept, gone;
+    for (int i = 0; i < 3000; ++i) {
+        SceneObject* o = SceneObject::Create("o" + std::to_string(i));
+        if (i % 1000 == 0) {
+            DontDestroyOnLoad(o);
+            kept.emplace_back(o);
+        } else {
+            gone.emplace_back(o);
+        }
+    }
+    engine.LoadScene();
+    ASSERT_EQ(engine.Roots().size(), 3u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_TRUE(kept[i]);
+        EXPECT_EQ(engine.Roots()[i]->sceneObject(), kept[i].Get());
+    }
+    for (const auto& g : gone) EXPECT_FALSE(g);
+}
+
+}  // namespace
+}  // namespace rk::engine::test

@@ -142,6 +142,27 @@ TEST_F(SdkTest, ADamagedScenarioFileIsReportedAndDefaultsApply) {
     EXPECT_EQ(spy.results[0].first, LottieSplashStatus::SplashSuccess);
 }
 
+// Regression: a value nested 100,000 levels deep overflowed the stack while the desktop SDK
+// copied it; such a file is refused with the reason and the defaults apply.
+TEST_F(SdkTest, ADeeplyNestedScenarioIsRefusedAndDefaultsApply) {
+    rk::test::TempDir dir;
+    const int kDepth = 100000;
+    std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
+    rk::test::WriteFile(dir.Path() / "sdk-scenario.json",
+                        R"({"QSLottieSplash.showLottieSplash": {"value": "Unkown"},)"
+                        R"( "QSSdk.Install": {"value": )" +
+                            deep + "}}");
+    auto backend = DesktopSdkBackend::FromFile((dir.Path() / "sdk-scenario.json").string());
+    EXPECT_TRUE(log.Contains("sdk: ignoring"));
+    EXPECT_TRUE(log.Contains("nested deeper than 256 levels"));
+    Sdk::SetBackend(std::move(backend));
+    QSLottieSplash::Instance().SetDelegate(&spy);
+    QSLottieSplash::Instance().showLottieSplash();
+    Frames(1);
+    ASSERT_EQ(spy.results.size(), 1u);
+    EXPECT_EQ(spy.results[0].first, LottieSplashStatus::SplashSuccess) << "the default answer";
+}
+
 TEST_F(SdkTest, TheDefaultBackendReadsThePackageScenario) {
     rk::test::TempDir dir;
     rk::test::WriteFile(dir.Path() / "sdk-scenario.json",

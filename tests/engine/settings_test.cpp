@@ -37,6 +37,17 @@ TEST_F(SettingsTest, EnvironmentNames) {
     EXPECT_EQ(Settings::EnvName("sdk.scenario-file"), "REELKIT_SDK_SCENARIO_FILE");
 }
 
+// Regression: a settings file nested past the JSON depth limit was parsed whole.
+TEST_F(SettingsTest, DeeplyNestedFileIsRefusedWithTheReason) {
+    test::LogCapture log;
+    test::WriteFile(dir.Path() / "reelkit.json",
+                    "{\"colour\": \"red\", \"x\": " + std::string(100000, '[') +
+                        std::string(100000, ']') + "}");
+    Settings::Load(dir.Str());
+    EXPECT_EQ(Settings::Get("colour"), std::nullopt) << "the defaults apply";
+    EXPECT_TRUE(log.Contains("nested deeper than 256 levels"));
+}
+
 TEST_F(SettingsTest, DamagedFileIsReportedAndIgnored) {
     test::LogCapture log;
     test::WriteFile(dir.Path() / "reelkit.json", "{ not json");

@@ -3,6 +3,7 @@
 // wrong passwords.
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -110,6 +111,22 @@ TEST_F(ArchiveTest, HostileEntryNamesAreRefusedAndNothingLandsOutside) {
     }
 }
 
+// Regression: DecompressZip skipped an entry without a name and reported true, while the other
+// two ways failed the same archive.
+TEST_F(ArchiveTest, AnEntryWithoutANameFailsEveryWay) {
+    fs::path archive = At("nameless.zip");
+    WriteZip(archive, {{"ok.txt", "fine"}, {"", "lost"}, {"after.txt", "late"}});
+    ASSERT_EQ(EntryNames(archive), (std::vector<std::string>{"ok.txt", "", "after.txt"}));
+    for (Way way : kAllWays) {
+        SCOPED_TRACE(Named(way));
+        fs::path out = At(std::string("out-") + Named(way));
+        Outcome o = Extract(way, archive, out);
+        EXPECT_FALSE(o.ok);
+        EXPECT_NE(o.message.find("entry without a name"), std::string::npos) << o.message;
+        EXPECT_EQ(ReadTree(out), (Tree{{"ok.txt", "fine"}}));
+    }
+}
+
 TEST_F(ArchiveTest, DamagedTruncatedAndWrongPasswordArchivesFail) {
     const std::string big = Compressible(40000);
     fs::path good = ZipTool("good.zip", {{"big.txt", big}});
@@ -158,6 +175,20 @@ TEST_F(ArchiveTest, DamagedTruncatedAndWrongPasswordArchivesFail) {
             EXPECT_TRUE(known) << o.message;
             EXPECT_FALSE(fs::exists(out / "big.txt")) << "no half-written file";
         }
+    }
+}
+
+// Regression: the information line ran the error into the archive path ("...providedfile:/...").
+TEST_F(ArchiveTest, DecompressZipLogsTheErrorApartFromTheArchive) {
+    fs::path locked = ZipTool("locked.zip", {{"a.txt", Compressible(5000)}}, "right");
+    for (const fs::path& archive : {locked, At("missing.zip")}) {
+        SCOPED_TRACE(archive.filename().string());
+        log.Clear();
+        EXPECT_FALSE(FileUtils::DecompressZip(archive.string(), At("out").string(), "wrong"));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        const std::string& line = log.Lines()[0].message;
+        EXPECT_TRUE(line.ends_with(" file:" + archive.string())) << line;
+        EXPECT_EQ(line.find("providedfile:"), std::string::npos) << line;
     }
 }
 
@@ -224,6 +255,148 @@ TEST_F(ArchiveTest, SevenZipAesAndZipPasswordsReadSynchronously) {
         Tree got = ReadTree(out);
         EXPECT_TRUE(got["a.txt"] == tree.at("a.txt"));
         EXPECT_TRUE(got["d/b.txt"] == tree.at("d/b.txt"));
+    }
+}
+
+// Bytes that do not deflate, so 7z stores them.
+std::string Incompressible(size_t n) {
+    std::string s(n, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : s) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+// Where the one entry of a one-entry archive keeps its parts.
+struct OneEntry {
+    size_t central;  // its central directory record
+    size_t data;     // its first data byte
+    size_t size;     // of the data (salt, check, cipher text, code for AES)
+};
+OneEntry Locate(const std::string& zip) {
+    auto u16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1])
+                                                                       << 8);
+    };
+    OneEntry e{};
+    e.central = zip.rfind(std::string("PK\x01\x02", 4));
+    e.data = 30 + u16(26) + u16(28);
+    e.size = u16(18) | u16(20) << 16;
+    return e;
+}
+void PutU32(std::string& zip, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(v >> (8 * i));
+}
+// Sets the AE version in every WinZip AES field (local and central).
+void SetAesVersion(std::string& zip, uint8_t version) {
+    const std::string id("\x01\x99\x07\x00", 4);
+    for (size_t at = zip.find(id); at != std::string::npos; at = zip.find(id, at + 1))
+        zip[at + 4] = static_cast<char>(version);
+}
+
+// Regression: a 7z AES archive whose entry is stored (20 KB that do not compress: an AE-2 entry,
+// CRC field 0) failed with "CRC error" in DecompressZip and UnZip.
+TEST_F(ArchiveTest, SevenZipAesStoredEntriesRead) {
+    if (!HaveTool("7z")) GTEST_SKIP() << "7z is needed";
+    const std::string noise = Incompressible(20000);
+    struct Case {
+        const char* what;
+        std::string options;
+        Tree tree;
+    };
+    const Case cases[] = {
+        {"AES-256, stored", "-mem=AES256", {{"noise.bin", noise}}},
+        {"AES-128, stored", "-mem=AES128", {{"noise.bin", noise}}},
+        {"AES-192, stored and deflated",
+         "-mem=AES192",
+         {{"noise.bin", noise}, {"d/text.txt", Compressible(9000)}}},
+        {"AES-256, all stored",
+         "-mem=AES256 -mx0",
+         {{"a.txt", Compressible(30000)}, {"tiny.txt", "x"}, {"empty.txt", ""}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "ae2-" + std::to_string(n++);
+        fs::path src = At("src-" + name), archive = At(name + ".zip");
+        MakeTree(src, c.tree);
+        ASSERT_EQ(Shell("cd " + Q(src) + " && 7z a -tzip " + c.options + " -pS3cret " + Q(archive) +
+                        " ."),
+                  0);
+        ASSERT_EQ(Shell("7z t -pS3cret " + Q(archive)), 0);
+        for (Way way : {Way::DecompressZip, Way::UnZip}) {
+            SCOPED_TRACE(std::string(Named(way)) + " " + c.what);
+            fs::path out = At(name + "-" + Named(way));
+            Outcome o = Extract(way, archive, out, "S3cret");
+            EXPECT_TRUE(o.ok) << o.message;
+            Tree got = ReadTree(out);
+            for (const auto& [file, content] : c.tree) EXPECT_TRUE(got[file] == content) << file;
+            EXPECT_FALSE(Extract(way, archive, At(name + "-bad-" + Named(way)), "wrong").ok);
+        }
+    }
+}
+
+// AE-2 skips the CRC but not the authentication code; AE-1 keeps its CRC check.
+TEST_F(ArchiveTest, AesEntriesAreCheckedByTheirAuthenticationCodeAndAeOneByItsCrc) {
+    if (!HaveTool("7z")) GTEST_SKIP() << "7z is needed";
+    const std::string noise = Incompressible(20000);
+    fs::path src = At("src-one");
+    MakeTree(src, {{"noise.bin", noise}});
+    fs::path archive = At("one.zip");
+    ASSERT_EQ(Shell("cd " + Q(src) + " && 7z a -tzip -mem=AES256 -pS3cret " + Q(archive) + " ."),
+              0);
+    const std::string ae2 = ReadFile(archive);
+    const OneEntry e = Locate(ae2);
+    ASSERT_EQ(e.size, 16 + 2 + noise.size() + 10);
+    const auto crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(noise.data()), static_cast<uInt>(noise.size())));
+
+    auto flipped = [&](size_t at) {
+        std::string z = ae2;
+        z[at] = static_cast<char>(z[at] ^ 0x20);
+        return z;
+    };
+    auto aeOne = [&](uint32_t withCrc) {
+        std::string z = ae2;
+        SetAesVersion(z, 1);
+        PutU32(z, 14, withCrc);
+        PutU32(z, e.central + 16, withCrc);
+        return z;
+    };
+    struct Case {
+        const char* what;
+        std::string zip;
+        const char* error;  // nullptr: reads
+    };
+    const Case cases[] = {
+        {"AE-2 as made", ae2, nullptr},
+        {"AE-2, a cipher byte changed", flipped(e.data + 18 + 5000), "authentication code"},
+        {"AE-2, the code changed", flipped(e.data + e.size - 1), "authentication code"},
+        {"AE-2, the password check changed", flipped(e.data + 16), "Wrong password provided"},
+        {"AE-1 with its CRC", aeOne(crc), nullptr},
+        {"AE-1 with a wrong CRC", aeOne(crc ^ 1), "CRC error"},
+        {"AE-1 with CRC 0", aeOne(0), "CRC error"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path zip = At("case" + std::to_string(n++) + ".zip");
+        WriteFile(zip, c.zip);
+        for (Way way : {Way::DecompressZip, Way::UnZip}) {
+            SCOPED_TRACE(std::string(Named(way)) + " " + c.what);
+            fs::path out = At("out" + std::to_string(n) + Named(way));
+            Outcome o = Extract(way, zip, out, "S3cret");
+            if (!c.error) {
+                EXPECT_TRUE(o.ok) << o.message;
+                EXPECT_TRUE(ReadFile(out / "noise.bin") == noise);
+            } else {
+                EXPECT_FALSE(o.ok);
+                EXPECT_NE(o.message.find(c.error), std::string::npos) << o.message;
+                EXPECT_FALSE(fs::exists(out / "noise.bin")) << "no half-written file";
+            }
+        }
     }
 }
 
@@ -441,6 +614,21 @@ TEST_F(ArchiveTest, CompressZipLevelsAndArguments) {
                  std::exception);
 }
 
+// Regression: a failing CompressZip (its source folder missing) deleted the existing archive first.
+TEST_F(ArchiveTest, AFailingCompressZipKeepsTheOldArchive) {
+    fs::path src = At("src");
+    MakeTree(src, {{"f.txt", Compressible(3000)}});
+    fs::path target = At("made/keep.zip");
+    ASSERT_TRUE(FileUtils::CompressZip(src.string(), target.string(), 6, ""));
+    const std::string before = ReadFile(target);
+    EXPECT_THROW(FileUtils::CompressZip(At("no-such-folder").string(), target.string(), 6, "pw"),
+                 std::exception);
+    EXPECT_TRUE(ReadFile(target) == before);
+    EXPECT_EQ(ReadTree(At("made")).size(), 1u) << "no partial file is left beside it";
+    EXPECT_TRUE(FileUtils::DecompressZip(target.string(), At("out").string(), ""));
+    EXPECT_TRUE(ReadFile(At("out/f.txt")) == Compressible(3000));
+}
+
 TEST_F(ArchiveTest, CompressZipNamesKeepInnerCopiesOfTheBasePath) {
     // A file whose path holds the base path a second time keeps it: only the leading one goes.
     fs::path base = At("b");
@@ -498,6 +686,52 @@ TEST_F(ArchiveTest, SequentialUnzipWritesFoldersAndFilesWithoutPassword) {
     EXPECT_TRUE(got["a/b.txt"] == Compressible(5000));
     fs::path locked = ZipTool("locked.zip", {{"x.txt", "x"}}, "pw");
     EXPECT_THROW(ZipUtil::Unzip(locked.string(), out.string() + "/"), ZipError);
+}
+
+}  // namespace
+}  // namespace rk::test
+
+namespace rk::test {
+namespace {
+
+// Sets the uncompressed size an archive's one entry declares, in its local and central headers.
+void DeclareSize(std::string& zip, uint32_t size) {
+    auto put = [&](size_t at) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    size_t local = zip.find("PK\3\4");
+    size_t central = zip.find("PK\1\2");
+    ASSERT_NE(local, std::string::npos);
+    ASSERT_NE(central, std::string::npos);
+    put(local + 22);
+    put(central + 24);
+}
+
+// Regression: ZipUtil.Unzip(bytes) of a small archive whose entry inflates to 4 GiB built the
+// whole 4 GiB string; an in-memory unpack now refuses an entry past its cap, naming it.
+TEST_F(ArchiveTest, InMemoryUnzipRefusesAnEntryAboveTheCapNamingIt) {
+    fs::path archive = At("bomb.zip");
+    WriteZip(archive, {{"zeros.bin", std::string(1000, '\0')}});
+    std::string bytes = ReadFile(archive);
+    DeclareSize(bytes, 0xF0000000u);  // 3.75 GiB declared
+    std::span<const uint8_t> view(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    try {
+        ZipUtil::Unzip(view);
+        FAIL() << "no error";
+    } catch (const ZipError& e) {
+        std::string text = e.what();
+        EXPECT_NE(text.find("'zeros.bin'"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::to_string(ZipUtil::kMaxInMemoryBytes)), std::string::npos) << text;
+    }
+}
+
+TEST_F(ArchiveTest, ReadAllStopsAtItsLimitWhateverTheEntryDeclares) {
+    fs::path archive = At("five.zip");
+    WriteZip(archive, {{"five.txt", Compressible(5000)}});
+    std::vector<char> buffer(ZipUtil::kBufferSize);
+    ZipUtil::Reader reader(archive.string(), "");
+    EXPECT_EQ(reader.ReadAll(0, buffer, 5000).size(), 5000u) << "exactly at the limit";
+    EXPECT_THROW(reader.ReadAll(0, buffer, 4999), ZipError);
 }
 
 }  // namespace

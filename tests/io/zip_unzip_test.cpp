@@ -127,15 +127,16 @@ TEST_F(UnZipTest, PasswordsOfZipAndSevenZip) {
         EXPECT_TRUE(got["d/small.txt"] == tree.at("d/small.txt"));
 
         // A wrong password fails the first encrypted entry; its target is not left half made.
-        // (A wrong traditional password passes its one-byte check now and then; the data
-        // check then fails instead.)
+        // (A wrong traditional password passes its one-byte check now and then, a wrong AES one
+        // its two-byte check very rarely; the data check or the authentication code then fails.)
         journal.clear();
         fs::path bad = At(std::string("bad-") + c.name);
         Start(c.archive, bad, "wrong");
         Finish();
         ASSERT_EQ(journal.size(), 3u);
         EXPECT_TRUE(journal[1] == "error Wrong password provided" ||
-                    journal[1] == "error CRC error" || journal[1].starts_with("error Zlib error"))
+                    journal[1] == "error CRC error" || journal[1].starts_with("error Zlib error") ||
+                    journal[1].starts_with("error authentication code"))
             << journal[1];
         EXPECT_EQ(journal[2], "done false ''");
         EXPECT_FALSE(fs::exists(bad / "big.txt"));

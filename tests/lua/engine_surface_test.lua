@@ -91,6 +91,12 @@ test("time runs on the virtual clock", function()
     Time.timeScale = 0.5
     eq(Time.timeScale, 0.5)
     Time.timeScale = 1
+    -- Values that would stall a frame are errors, and leave the clock as it was.
+    raises(function() Time.fixedDeltaTime = 1e-300 end, "fixed delta time must be a finite number")
+    raises(function() Time.fixedDeltaTime = 0 / 0 end, "fixed delta time")
+    raises(function() Time.timeScale = math.huge end, "time scale must be a finite number")
+    near(Time.fixedDeltaTime, 0.02)
+    eq(Time.timeScale, 1)
 end)
 
 test("input, screen, debug and host", function()

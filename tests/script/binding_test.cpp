@@ -93,6 +93,9 @@ Registry& FixtureRegistry() {
             .Method("Describe",
                     static_cast<std::string (Counter::*)(int, int) const>(&Counter::Describe))
             .Method("Fire", &Counter::Fire)
+            .Method("Absorb",
+                    [](Counter& self, Counter& other) { return self.Add(other.Value(), 0); },
+                    {"other"})
             .Property("value", &Counter::Value, &Counter::SetValue)
             .Property("readOnly", &Counter::Value)
             .Field("label", &Counter::label)
@@ -147,6 +150,7 @@ Registry& FixtureRegistry() {
         r->Class<Thing>("Thing", ObjectKind::Handle)
             .Constructor([](std::string name) { return Thing::Make(std::move(name)); })
             .Property("name", [](const Thing& t) { return t.Name(); })
+            .Method("Shout", [](Thing& t) { return t.Name() + "!"; })
             .Static("Kill", &Thing::Kill)
             .Static("Same", [](Thing* a, Thing* b) { return a == b; });
         r->Enum("Mode").Value("Queue", 1).Value("Now", 2);
@@ -189,6 +193,35 @@ TEST_F(BindingTest, ConventionsFromLua) {
     for (auto& l : log.Lines())
         if (l.message.rfind("FAIL", 0) == 0) ADD_FAILURE() << l.message;
     EXPECT_TRUE(log.Contains(" 0 failed")) << "the script did not finish";
+}
+
+struct ArgErrorCase {
+    const char* code;
+    const char* message;
+};
+
+// Regression: a nil given for an object taken by reference, or as the self of a method called
+// with '.', built its error message from a destroyed temporary (no class name, or garbage).
+TEST_F(BindingTest, NilForAnObjectByReferenceNamesTheClassInTheError) {
+    const ArgErrorCase cases[] = {
+        {"Counter():Absorb(nil)",
+         "bad argument #1 to 'Counter.Absorb' (Counter expected, got nil)"},
+        {"Counter():Absorb(Vec2())",
+         "bad argument #1 to 'Counter.Absorb' (Counter expected, got Vec2)"},
+        {"Counter().Absorb(nil, Counter())",
+         "bad self to 'Counter.Absorb' (Counter expected, got nil"},
+        {"Thing('t').Shout(nil)", "bad self to 'Thing.Shout' (Thing expected, got nil"},
+        {"Thing('t').Shout(Counter())", "bad self to 'Thing.Shout' (Thing expected, got Counter"},
+    };
+    for (const ArgErrorCase& c : cases) {
+        try {
+            env->DoString(c.code, "@misuse.lua");
+            ADD_FAILURE() << c.code << ": no error";
+        } catch (const ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << c.code << ": " << e.what();
+        }
+    }
 }
 
 TEST_F(BindingTest, ScriptErrorCarriesMessageAndTraceback) {

@@ -1,10 +1,12 @@
 #pragma once
 // An in-process HTTP server on loopback (cpp-httplib) that serves named files and misbehaves on
 // request: error statuses, a connection dropped half-way, a body that stalls or holds half-way
-// until the test lets it go, no Content-Length, a Content-Length that is not a number. Link the
-// cpp-httplib library to use it.
+// until the test lets it go, no Content-Length, a Content-Length that is not a number, a ranged
+// answer from elsewhere than asked. It also serves as an HTTP proxy for locations on any host
+// (the request line names the whole location). Link the cpp-httplib library to use it.
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -29,6 +31,8 @@ public:
         BadContentLength,  // HEAD announces "Content-Length: 12abc"
         SlowBody,          // GET: 1 KiB every 50 ms (slow, never silent for long)
         HoldHalfway,       // GET: the first half of the file, then nothing until Release()
+        RangeFromStart,    // ranged GET: 206 with the whole file ("Content-Range: bytes 0-...")
+        RangeEarly,        // ranged GET: 206 from 10000 bytes before the byte asked for
     };
 
     FaultServer() {
@@ -43,6 +47,9 @@ public:
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         WaitForListener(m_port);
+        // The socket accepts (it is bound and listening) before the loop runs, and a stop that
+        // comes before the loop is lost: the destructor would wait for it forever.
+        while (!m_server.is_running()) std::this_thread::yield();
     }
     ~FaultServer() {
         {
@@ -127,6 +134,30 @@ private:
                         return true;
                     });
                 return;
+            case Fault::RangeFromStart:
+            case Fault::RangeEarly:
+                if (!head && q.ranges.size() == 1) {
+                    const size_t asked =
+                        static_cast<size_t>(std::max<ssize_t>(0, q.ranges[0].first));
+                    size_t from = 0;
+                    if (file.fault == Fault::RangeEarly) from = asked > 10000 ? asked - 10000 : 0;
+                    from = std::min(from, file.content.size());
+                    // A chunked body is the one the library leaves unranged, so the part and its
+                    // label are what this server says they are.
+                    r.status = 206;
+                    r.set_header("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                      std::to_string(file.content.size() - 1) +
+                                                      "/" + std::to_string(file.content.size()));
+                    r.set_chunked_content_provider(
+                        "application/octet-stream",
+                        [part = file.content.substr(from)](size_t, httplib::DataSink& sink) {
+                            sink.write(part.data(), part.size());
+                            sink.done();
+                            return true;
+                        });
+                    return;
+                }
+                break;
             default:
                 break;
         }

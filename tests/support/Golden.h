@@ -71,7 +71,12 @@ inline ::testing::AssertionResult MatchesGolden(const engine::Texture& actual,
         }
         d[p + 3] = 255;
     }
-    if (bad == 0) return ::testing::AssertionSuccess();
+    if (bad == 0) {
+        std::error_code ec;  // pictures of an earlier failure no longer apply
+        std::filesystem::remove(actualPath, ec);
+        std::filesystem::remove(diffPath, ec);
+        return ::testing::AssertionSuccess();
+    }
     actual.SaveAsPng(actualPath.string());
     diff.SaveAsPng(diffPath.string());
     return ::testing::AssertionFailure()

@@ -93,6 +93,41 @@ TEST(Reelpack, ScriptsListAndReadBackEqualTheSources) {
     }
 }
 
+// Regression: listing with a wrong key, or a package with an entry that does not decrypt, exited 0.
+TEST(Reelpack, ListExitsOneWhenAnEntryDoesNotDecrypt) {
+    TempDir t;
+    WriteFile(t.Path() / "src/a.lua", "return 1");
+    WriteFile(t.Path() / "src/b.lua", "return 2");
+    const fs::path pkg = t.Path() / "unpack_lua.txt";
+    ASSERT_EQ(Reelpack("scripts " + Q(t.Path() / "src") + " " + Q(pkg) + " --key k3y").rc, 0);
+    // The second entry's cipher text with its last block changed: it no longer unpads.
+    std::string damaged = ReadFile(pkg);
+    damaged.back() = static_cast<char>(damaged.back() ^ 0x5a);
+    WriteFile(t.Path() / "damaged.txt", damaged);
+    struct Case {
+        const char* what;
+        std::string args, env;
+        int rc;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"right key", "list " + Q(pkg) + " --key k3y", "", 0, "a  32 bytes (8 plain)"},
+        {"wrong key", "list " + Q(pkg) + " --key wrong", "", 1, "2 entries do not decrypt"},
+        {"wrong key from the environment", "list " + Q(pkg), "REELKIT_SCRIPTKEY=wrong", 1,
+         "2 entries do not decrypt"},
+        {"one damaged entry", "list " + Q(t.Path() / "damaged.txt") + " --key k3y", "", 1,
+         "1 entry does not decrypt"},
+        {"no key: sizes only", "list " + Q(pkg), "env -u REELKIT_SCRIPTKEY", 0, "b  32 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun r = Reelpack(c.args, c.env);
+        EXPECT_EQ(r.rc, c.rc) << r.out;
+        EXPECT_NE(r.out.find(c.fragment), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("script package: 2 of 2 entries"), std::string::npos) << r.out;
+    }
+}
+
 TEST(Reelpack, DataFileReadsBackEntryForEntry) {
     TempDir t;
     const std::map<std::string, std::string> files = {
@@ -146,6 +181,33 @@ TEST(Reelpack, EncryptDecryptRoundTripAndMatchTheFramework) {
                   .rc,
               0);
     EXPECT_EQ(ReadFile(t.Path() / "dec"), "lua.pb contents");
+}
+
+// The tool goes through a file in slices of 1 MiB; sizes around the slice edges must give what
+// the framework's whole-buffer cipher gives, and a wrong key found only in the last slice must
+// leave nothing behind.
+TEST(Reelpack, EncryptAndDecryptAcrossSliceEdgesMatchTheFramework) {
+    TempDir t;
+    const size_t kSlice = 1 << 20;
+    for (size_t size : {size_t(0), size_t(31), kSlice - 1, kSlice, kSlice + 1, 2 * kSlice + 100}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> plain(size);
+        for (size_t i = 0; i < size; ++i) plain[i] = static_cast<uint8_t>(i * 131 + size);
+        test::WriteBytes(t.Path() / "plain", plain);
+        ASSERT_EQ(Reelpack("encrypt k " + Q(t.Path() / "plain") + " " + Q(t.Path() / "enc")).rc, 0);
+        EXPECT_EQ(test::ReadBytes(t.Path() / "enc"), AESManager::Encrypt(std::string("k"), plain));
+        ASSERT_EQ(Reelpack("decrypt k " + Q(t.Path() / "enc") + " " + Q(t.Path() / "dec")).rc, 0);
+        EXPECT_EQ(test::ReadBytes(t.Path() / "dec"), plain);
+        WriteFile(t.Path() / "dec", "previous");
+        const ToolRun wrong =
+            Reelpack("decrypt other " + Q(t.Path() / "enc") + " " + Q(t.Path() / "dec"));
+        EXPECT_EQ(wrong.rc, 1) << wrong.out;
+        EXPECT_NE(wrong.out.find("padding is invalid"), std::string::npos) << wrong.out;
+        EXPECT_EQ(ReadFile(t.Path() / "dec"), "previous");
+    }
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(t.Path())) n += e.is_regular_file();
+    EXPECT_EQ(n, 3u) << "no temporary file left behind";
 }
 
 TEST(Reelpack, FailuresExitNonZeroAndLeaveTargetsAlone) {

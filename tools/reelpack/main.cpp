@@ -3,6 +3,7 @@
 // framework's own format and cipher code. Every output is written to a temporary file beside the
 // target and renamed over it, so a failed run never leaves a half-written file.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include "assets/KVPackageManagerEX.h"
 #include "assets/PackageFormat.h"
 #include "base/AESManager.h"
+#include "base/Rijndael256.h"
+#include "engine/WholeFile.h"
 #include "engine/assets/Bundle.h"
 #include "engine/assets/BundleFormat.h"
 #include "engine/assets/TextAsset.h"
@@ -130,43 +133,67 @@ bool IsHelp(const std::string& a) {
 }
 
 Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure{"cannot read " + path.string() + ": " + std::strerror(errno)};
-    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Failure{"cannot read " + path.string()};
-    return data;
+    try {
+        return rk::engine::ReadWholeFile(path.string());
+    } catch (const std::system_error& e) {
+        throw Failure{"cannot read " + path.string() + ": " + e.code().message()};
+    }
 }
 
 // Temporary file in the target's folder, then rename: the target is either the old file or the
-// complete new one.
+// complete new one. Dropped without Commit, the temporary file goes.
+class AtomicFile {
+public:
+    explicit AtomicFile(const fs::path& target) : m_target(target) {
+        const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) throw Failure{"no such folder: " + dir.string()};
+        m_tmp = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+        m_fd = ::mkstemp(m_tmp.data());
+        if (m_fd < 0)
+            throw Failure{"cannot create a file in " + dir.string() + ": " + std::strerror(errno)};
+    }
+    ~AtomicFile() {
+        if (m_fd >= 0) ::close(m_fd);
+        if (!m_committed) ::unlink(m_tmp.c_str());
+    }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void Write(const uint8_t* data, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            ssize_t n = ::write(m_fd, data + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) Fail(n < 0 ? errno : EIO);
+            done += static_cast<size_t>(n);
+        }
+    }
+    void Commit() {
+        if (::fsync(m_fd) != 0) Fail(errno);
+        int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) Fail(errno);
+        std::error_code ec;
+        fs::permissions(m_tmp, fs::perms(0644), ec);
+        if (::rename(m_tmp.c_str(), m_target.c_str()) != 0) Fail(errno);
+        m_committed = true;
+    }
+
+private:
+    [[noreturn]] void Fail(int e) {
+        throw Failure{"cannot write " + m_target.string() + ": " + std::strerror(e)};
+    }
+    fs::path m_target;
+    std::string m_tmp;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
 void WriteAtomically(const fs::path& target, const Bytes& data) {
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw Failure{"no such folder: " + dir.string()};
-    std::string tmpl = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        throw Failure{"cannot create a file in " + dir.string() + ": " + std::strerror(errno)};
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    const int savedErrno = errno;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) {
-        fs::permissions(tmpl, fs::perms(0644), ec);
-        ok = ::rename(tmpl.c_str(), target.c_str()) == 0;
-    }
-    if (!ok) {
-        const int e = errno ? errno : savedErrno;
-        ::unlink(tmpl.c_str());
-        throw Failure{"cannot write " + target.string() + ": " + std::strerror(e)};
-    }
+    AtomicFile out(target);
+    out.Write(data.data(), data.size());
+    out.Commit();
 }
 
 std::string KeyFrom(const std::optional<std::string>& given) {
@@ -332,18 +359,70 @@ int CmdData(const std::vector<std::string>& argv) {
     return 0;
 }
 
+// The cipher works block by block, so a file goes through in slices: it is never held whole, and
+// only the last slice carries the padding. The output appears only once it is complete.
 int CmdCipher(const std::vector<std::string>& argv, bool encrypt) {
     Args a = Parse(argv, {}, {});
     ExpectPositional(a, 3, "KEYTEXT IN OUT");
     const std::string key = KeyFrom(a.positional[0]);
-    const Bytes data = ReadFile(a.positional[1]);
-    Bytes result;
-    try {
-        result = encrypt ? rk::AESManager::Encrypt(key, data) : rk::AESManager::Decrypt(key, data);
-    } catch (const rk::CipherError& e) {
-        throw Failure{a.positional[1] + ": " + e.what()};
+    const std::string& inPath = a.positional[1];
+    int fd = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Failure{"cannot read " + inPath + ": " + std::strerror(errno)};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw Failure{"cannot read " + inPath + ": not a file"};
+    uint64_t left = static_cast<uint64_t>(st.st_size);
+    if (!encrypt && (left == 0 || left % rk::AESManager::kBlockSize))
+        throw Failure{inPath + ": AES data length " + std::to_string(left) +
+                      " is not a positive multiple of 32"};
+    const std::string digest = rk::AESManager::KeyTextDigest(key);
+    const rk::Rijndael256 cipher(std::span<const uint8_t, rk::Rijndael256::kKeySize>(
+        reinterpret_cast<const uint8_t*>(digest.data()), rk::Rijndael256::kKeySize));
+    constexpr size_t kSlice = 1 << 20;  // a whole number of blocks
+    Bytes slice;
+    slice.reserve(kSlice + rk::AESManager::kBlockSize);
+    AtomicFile out(a.positional[2]);
+    for (;;) {
+        const bool last = left <= kSlice;
+        slice.resize(static_cast<size_t>(last ? left : kSlice));
+        size_t have = 0;
+        while (have < slice.size()) {
+            ssize_t n = ::read(fd, slice.data() + have, slice.size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw Failure{"cannot read " + inPath + ": " + std::strerror(errno)};
+            if (n == 0) throw Failure{"cannot read " + inPath + ": it shrank while read"};
+            have += static_cast<size_t>(n);
+        }
+        left -= have;
+        if (!last) {
+            if (encrypt)
+                cipher.EncryptBlocks(slice.data(), slice.data(),
+                                     have / rk::Rijndael256::kBlockSize);
+            else
+                cipher.DecryptBlocks(slice.data(), slice.data(),
+                                     have / rk::Rijndael256::kBlockSize);
+            out.Write(slice.data(), slice.size());
+            continue;
+        }
+        uint8_t more = 0;
+        if (::read(fd, &more, 1) != 0)
+            throw Failure{"cannot read " + inPath + ": it grew while read"};
+        try {
+            if (encrypt)
+                rk::AESManager::EncryptInPlace(key, slice);
+            else
+                rk::AESManager::DecryptInPlace(key, slice);
+        } catch (const rk::CipherError& e) {
+            throw Failure{inPath + ": " + e.what()};
+        }
+        out.Write(slice.data(), slice.size());
+        break;
     }
-    WriteAtomically(a.positional[2], result);
+    out.Commit();
     return 0;
 }
 
@@ -372,8 +451,10 @@ bool CoversExactly(const rk::PackedLayout& l) {
     return !l.error && l.end == l.totalLength;
 }
 
-void PrintScripts(const rk::ScriptPackageRead& r, const Bytes& data,
-                  const std::optional<std::string>& key) {
+// Prints the entries; with a key, the number of entries that do not decrypt.
+size_t PrintScripts(const rk::ScriptPackageRead& r, const Bytes& data,
+                    const std::optional<std::string>& key) {
+    size_t undecryptable = 0;
     std::cout << "script package: " << r.entries.size() << " of " << r.count << " entries, "
               << data.size() << " bytes\n";
     for (const auto& e : r.entries) {
@@ -384,12 +465,14 @@ void PrintScripts(const rk::ScriptPackageRead& r, const Bytes& data,
                                                      static_cast<int32_t>(e.length));
                 std::cout << " (" << plain.size() << " plain)";
             } catch (const rk::CipherError& err) {
+                ++undecryptable;
                 std::cout << " (does not decrypt: " << err.what() << ")";
             }
         }
         std::cout << "\n";
     }
     if (r.end < data.size()) std::cout << "  (" << data.size() - r.end << " trailing bytes)\n";
+    return undecryptable;
 }
 
 void PrintData(const rk::PackedLayout& l) {
@@ -546,8 +629,13 @@ int CmdList(const std::vector<std::string>& argv) {
         return 0;
     };
     if (as == "scripts" || (!as && CoversExactly(scripts, data.size()))) {
-        PrintScripts(scripts, data, key);
-        return report(scripts.error);
+        const size_t undecryptable = PrintScripts(scripts, data, key);
+        report(scripts.error);
+        if (undecryptable)
+            throw Failure{a.positional[0] + ": " + std::to_string(undecryptable) + " entr" +
+                          (undecryptable == 1 ? "y does" : "ies do") +
+                          " not decrypt with the key given"};
+        return 0;
     }
     if (as == "data" || (!as && CoversExactly(plain))) {
         PrintData(plain);

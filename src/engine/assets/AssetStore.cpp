@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <system_error>
 #include <utility>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PackageArchive.h"
 #include "engine/Paths.h"
+#include "engine/WholeFile.h"
 
 namespace rk::engine {
 
@@ -67,12 +69,11 @@ std::optional<std::vector<uint8_t>> ReadPackageFile(const std::string& relative)
     std::error_code ec;
     fs::path p = fs::path(pkg) / relative;
     if (!fs::is_regular_file(p, ec)) return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    try {
+        return ReadWholeFile(p.string());
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
 }
 
 bool EndsWithNoCase(const std::string& s, std::string_view tail) {

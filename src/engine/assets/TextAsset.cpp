@@ -6,12 +6,17 @@
 #include <set>
 #include <stdexcept>
 
+#include "engine/JsonInput.h"
+
 namespace rk::engine {
 
 BundleManifest BundleManifest::FromJson(std::string name, std::string_view json) {
-    nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        throw std::invalid_argument("manifest " + name + " is not a JSON object");
+    std::string why;
+    std::optional<nlohmann::json> parsed = ParseOutsideJson(json, &why);
+    if (!parsed || !parsed->is_object())
+        throw std::invalid_argument("manifest " + name + " is not a JSON object" +
+                                    (why.empty() ? std::string() : " (" + why + ")"));
+    nlohmann::json& doc = *parsed;
     auto it = doc.find("bundles");
     if (it == doc.end() || !it->is_object())
         throw std::invalid_argument("manifest " + name + " has no \"bundles\" object");

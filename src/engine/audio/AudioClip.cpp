@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <system_error>
 #include <vector>
+
+#include "engine/WholeFile.h"
 
 namespace rk::engine {
 
@@ -35,10 +37,12 @@ std::shared_ptr<AudioClip> AudioClip::Decode(std::string name, std::span<const u
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AudioDecodeError("cannot open " + path.string());
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadWholeFile(path.string());
+    } catch (const std::system_error&) {
+        throw AudioDecodeError("cannot open " + path.string());
+    }
     try {
         return Decode(path.stem().string(), bytes);
     } catch (const AudioDecodeError& e) {

@@ -35,8 +35,8 @@ class Camera : public Component {
     float fieldOfView = 60.0f;      // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
-    float depth = 0.0f;              // drawing order: lower first
-    int cullingMask = -1;            // bit n set: objects on layer n are seen
+    float depth = 0.0f;                 // drawing order: lower first
+    int cullingMask = -1;               // bit n set: objects on layer n are seen
     Rect rect{0.0f, 0.0f, 1.0f, 1.0f};  // viewport over the target, normalised
     Color backgroundColor{0.0f, 0.0f, 0.0f, 1.0f};
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;

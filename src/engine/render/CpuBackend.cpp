@@ -31,8 +31,16 @@ public:
         // Clip against the source, then against the target, keeping the two in step.
         int sx = r.x, sy = r.y, w = r.width, h = r.height, dx = destX, dy = destY;
         auto clip = [&](int& a, int& b, int& len, int limitA, int limitB) {
-            if (a < 0) { b -= a; len += a; a = 0; }
-            if (b < 0) { a -= b; len += b; b = 0; }
+            if (a < 0) {
+                b -= a;
+                len += a;
+                a = 0;
+            }
+            if (b < 0) {
+                a -= b;
+                len += b;
+                b = 0;
+            }
             len = std::min({len, limitA - a, limitB - b});
         };
         clip(sx, dx, w, source.width(), target.width());

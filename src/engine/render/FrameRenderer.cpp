@@ -34,7 +34,8 @@ void FrameRenderer::Render() {
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     for (const Camera* c : cameras) {
-        if (c->clearFlags != CameraClearFlags::SolidColor && c->clearFlags != CameraClearFlags::Skybox)
+        if (c->clearFlags != CameraClearFlags::SolidColor &&
+            c->clearFlags != CameraClearFlags::Skybox)
             continue;
         Texture* target = c->targetTexture ? c->targetTexture.get() : frame.get();
         const Rect r = c->pixelRect();

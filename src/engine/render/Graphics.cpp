@@ -157,6 +157,12 @@ void Graphics::SetScreenTarget(std::shared_ptr<RenderTexture> target) {
     ScreenSlot() = std::move(target);
 }
 
+void Graphics::ResetState() {
+    ScreenSlot().reset();
+    RenderTexture::SetActive(nullptr);
+    Gl() = GlState{};
+}
+
 void GL::PushMatrix() {
     Gl().stack.push_back(Gl().matrix);
 }
@@ -211,7 +217,8 @@ void GL::End() {
     std::vector<Vertex> v = std::move(gl.vertices);
     gl.vertices.clear();
     if (gl.matrix == GlMatrix::Ortho)
-        for (Vertex& p : v) p.position = {p.position.x * dst->width(), p.position.y * dst->height()};
+        for (Vertex& p : v)
+            p.position = {p.position.x * dst->width(), p.position.y * dst->height()};
     std::vector<uint32_t> idx;
     if (mode == QUADS) {
         for (uint32_t q = 0; q + 3 < v.size(); q += 4)

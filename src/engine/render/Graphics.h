@@ -30,8 +30,8 @@ public:
     static void CopyTexture(const Texture& source, Texture& target);
     // Copies a region: pixels, (0, 0) at the bottom left of each texture; the parts outside
     // either texture are skipped.
-    static void CopyTexture(const Texture& source, int sourceX, int sourceY, int width,
-                            int height, Texture& target, int targetX, int targetY);
+    static void CopyTexture(const Texture& source, int sourceX, int sourceY, int width, int height,
+                            Texture& target, int targetX, int targetY);
 
     // Triangles of a UI mesh into the target, positions in target pixels (see Vertex).
     static void DrawTriangles(Texture& target, std::span<const Vertex> vertices,
@@ -45,6 +45,10 @@ public:
     // (a screenshot, a window, a golden test). Null when none is.
     static const std::shared_ptr<RenderTexture>& ScreenTarget();
     static void SetScreenTarget(std::shared_ptr<RenderTexture> target);
+
+    // Drops the screen frame, the active render texture and any half-given GL drawing: a new
+    // Engine starts from nothing.
+    static void ResetState();
 };
 
 // Immediate drawing into RenderTexture::active() (else the screen) with the material selected

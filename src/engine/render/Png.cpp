@@ -93,7 +93,8 @@ std::optional<Texture> DecodePng(std::span<const uint8_t> bytes, std::string* er
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         return fail(std::string("damaged PNG image: ") + image.message);
     uint64_t pixels = uint64_t(image.width) * image.height;
-    if (image.width == 0 || image.height == 0 || pixels > kMaxPixels) {
+    if (image.width == 0 || image.height == 0 || pixels > kMaxPixels ||
+        image.width > Texture::kMaxSide || image.height > Texture::kMaxSide) {
         png_image_free(&image);
         return fail("PNG image too large: " + std::to_string(image.width) + " x " +
                     std::to_string(image.height));

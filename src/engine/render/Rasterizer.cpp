@@ -25,6 +25,21 @@ constexpr double kCoordLimit = double(1 << 21);
 
 // Texel addressing in 16.16 fixed point; a sample is a pure function of its coordinates.
 constexpr int kFracBits = 16;
+// Along a row, texel coordinates are stepped exactly in integers with kFineBits more bits than
+// 16.16: a pixel's value is its row's start plus its column times the step, whatever the span.
+// The limits keep start + step * column inside 64 bits for targets up to 16384 pixels wide.
+constexpr int kFineBits = 21;
+constexpr double kFineLimit = double(int64_t(1) << 38);      // 16.16 units
+constexpr double kFineStepLimit = double(int64_t(1) << 26);  // 16.16 units per pixel
+constexpr int64_t kTexelLimit = int64_t(1) << 30;            // 16.16 values handed to sampling
+
+inline int64_t ToFine(double v, double limit) {
+    return std::llround(std::clamp(v, -limit, limit) * double(int64_t(1) << kFineBits));
+}
+inline int32_t ToFixed(int64_t fine) {
+    const int64_t f = (fine + (int64_t(1) << (kFineBits - 1))) >> kFineBits;
+    return int32_t(std::clamp(f, -kTexelLimit, kTexelLimit));
+}
 
 constexpr uint32_t kMaskRB = 0x00ff00ffu;
 
@@ -89,11 +104,11 @@ inline uint32_t Sample(const TexView& t, int64_t uf, int64_t vf) {
         const uint32_t gx = 256 - fx, gy = 256 - fy;
         // Two channels per 32-bit word, 16 bits of headroom each.
         const uint32_t rb0 = (((c00 & kMaskRB) * gx + (c10 & kMaskRB) * fx) >> 8) & kMaskRB;
-        const uint32_t ag0 = ((((c00 >> 8) & kMaskRB) * gx + ((c10 >> 8) & kMaskRB) * fx) >> 8) &
-                             kMaskRB;
+        const uint32_t ag0 =
+            ((((c00 >> 8) & kMaskRB) * gx + ((c10 >> 8) & kMaskRB) * fx) >> 8) & kMaskRB;
         const uint32_t rb1 = (((c01 & kMaskRB) * gx + (c11 & kMaskRB) * fx) >> 8) & kMaskRB;
-        const uint32_t ag1 = ((((c01 >> 8) & kMaskRB) * gx + ((c11 >> 8) & kMaskRB) * fx) >> 8) &
-                             kMaskRB;
+        const uint32_t ag1 =
+            ((((c01 >> 8) & kMaskRB) * gx + ((c11 >> 8) & kMaskRB) * fx) >> 8) & kMaskRB;
         const uint32_t rb = ((rb0 * gy + rb1 * fy + 0x00800080u) >> 8) & kMaskRB;
         const uint32_t ag = ((ag0 * gy + ag1 * fy + 0x00800080u) >> 8) & kMaskRB;
         return rb | (ag << 8);
@@ -134,8 +149,7 @@ inline uint32_t Blend(uint32_t s, uint32_t d) {
             const uint32_t dag = Div255Lanes(((d >> 8) & kMaskRB) * ia);
             uint32_t out = 0;
             const uint32_t sum[4] = {(s & 255u) + (drb & 255u), ((s >> 8) & 255u) + (dag & 255u),
-                                     ((s >> 16) & 255u) + (drb >> 16),
-                                     (s >> 24) + (dag >> 16)};
+                                     ((s >> 16) & 255u) + (drb >> 16), (s >> 24) + (dag >> 16)};
             for (int c = 0; c < 4; ++c) out |= std::min<uint32_t>(sum[c], 255u) << (8 * c);
             return out;
         } else {
@@ -157,8 +171,9 @@ inline __m128i Widen(uint32_t c) {
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), _mm_setzero_si128());
 }
 inline __m128i WidenPair(uint32_t a, uint32_t b) {
-    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b))),
-                             _mm_setzero_si128());
+    return _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b))),
+        _mm_setzero_si128());
 }
 // Lanes 0-3 `lo`, lanes 4-7 `hi`.
 inline __m128i Weights(uint32_t lo, uint32_t hi) {
@@ -179,7 +194,8 @@ template <bool Bilinear, bool Repeat>
     const int ix = int(uf >> kFracBits);
     const int iy = int(vf >> kFracBits);
     if constexpr (!Bilinear) {
-        return Widen(Load(Row(t, Wrap(iy, t.height, Repeat)) + size_t(Wrap(ix, t.width, Repeat)) * 4));
+        return Widen(
+            Load(Row(t, Wrap(iy, t.height, Repeat)) + size_t(Wrap(ix, t.width, Repeat)) * 4));
     } else {
         const uint32_t fx = uint32_t(uf >> (kFracBits - 8)) & 255u;
         const uint32_t fy = uint32_t(vf >> (kFracBits - 8)) & 255u;
@@ -196,6 +212,25 @@ template <bool Bilinear, bool Repeat>
         v = _mm_add_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), _mm_set1_epi16(128));
         return _mm_srli_epi16(v, 8);
     }
+}
+
+// Bilinear along a row whose texel rows and vertical weights are fixed (axis-aligned spans, the
+// usual UI case): the same arithmetic as SampleSimd with the row part done once.
+template <bool Repeat>
+[[gnu::always_inline]] inline __m128i SampleRowSimd(const TexView& t, const uint8_t* r0,
+                                                    const uint8_t* r1, __m128i wy, int32_t uf) {
+    const int ix = int(uf >> kFracBits);
+    const uint32_t fx = uint32_t(uf >> (kFracBits - 8)) & 255u;
+    const size_t x0 = size_t(Wrap(ix, t.width, Repeat)) * 4;
+    const size_t x1 = size_t(Wrap(ix + 1, t.width, Repeat)) * 4;
+    const __m128i wx = Weights(256 - fx, fx);
+    __m128i a = _mm_mullo_epi16(WidenPair(Load(r0 + x0), Load(r0 + x1)), wx);
+    __m128i b = _mm_mullo_epi16(WidenPair(Load(r1 + x0), Load(r1 + x1)), wx);
+    a = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), 8);
+    b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
+    __m128i v = _mm_mullo_epi16(_mm_unpacklo_epi64(a, b), wy);
+    v = _mm_add_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), _mm_set1_epi16(128));
+    return _mm_srli_epi16(v, 8);
 }
 
 inline __m128i ModulateSimd(__m128i c, __m128i m) {
@@ -215,10 +250,11 @@ template <BlendMode B>
             if (a == 0) return;
             // Colour lanes weigh the source by a, the alpha lane by 255: 255a + da(255 - a)
             // over 255 is a + da(255 - a) / 255.
-            const __m128i sf = _mm_or_si128(_mm_and_si128(av, rgbMask),
-                                            _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0));
+            const __m128i sf =
+                _mm_or_si128(_mm_and_si128(av, rgbMask), _mm_set_epi16(0, 0, 0, 0, 255, 0, 0, 0));
             const __m128i df = _mm_sub_epi16(_mm_set1_epi16(255), av);
-            const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s, sf), _mm_mullo_epi16(Widen(Load(d)), df));
+            const __m128i x =
+                _mm_add_epi16(_mm_mullo_epi16(s, sf), _mm_mullo_epi16(Widen(Load(d)), df));
             Store(d, Narrow(Div255Simd(x)));
         } else if constexpr (B == BlendMode::Premultiplied) {
             if (a == 255) return Store(d, Narrow(s));
@@ -230,6 +266,29 @@ template <BlendMode B>
             Store(d, Narrow(_mm_add_epi16(Widen(Load(d)), Div255Simd(_mm_mullo_epi16(s, sf)))));
         }
     }
+}
+// Two pixels (8 bytes) in the eight 16-bit lanes. Branch-free: with alpha 0 or 255 the general
+// formulas give exactly what BlendStoreSimd's shortcuts give.
+template <BlendMode B>
+[[gnu::always_inline]] inline void BlendStore2Simd(__m128i s, uint8_t* d) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i dst =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)), zero);
+    const __m128i av = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)),
+                                           _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i rgbMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), av);
+    __m128i out;
+    if constexpr (B == BlendMode::Alpha) {
+        const __m128i sf =
+            _mm_or_si128(_mm_and_si128(av, rgbMask), _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0));
+        out = Div255Simd(_mm_add_epi16(_mm_mullo_epi16(s, sf), _mm_mullo_epi16(dst, ia)));
+    } else if constexpr (B == BlendMode::Premultiplied) {
+        out = _mm_add_epi16(s, Div255Simd(_mm_mullo_epi16(dst, ia)));
+    } else {
+        out = _mm_add_epi16(dst, Div255Simd(_mm_mullo_epi16(s, _mm_and_si128(av, rgbMask))));
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(out, out));
 }
 #endif
 
@@ -304,8 +363,14 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
     const double vScale = double(tex.height);
     const double texelShift = Bilinear ? 0.5 : 0.0;
     const double fixOne = double(int64_t(1) << kFracBits);
-    const int64_t duf = std::llround(pu.dx * uScale * fixOne);
-    const int64_t dvf = std::llround(pv.dx * vScale * fixOne);
+    // Texel coordinates in 16.16 as planes over pixel columns and rows. Each pixel's value comes
+    // from its own column and row only (never stepped from where a span starts) and is rounded to
+    // the 16.16 grid, so two triangles of one quad agree on it even at an exact texel boundary,
+    // and clipping or strips cannot change it.
+    const double cu = (pu.c * uScale - texelShift) * fixOne, eu = pu.dy * uScale * fixOne;
+    const double cv = (pv.c * vScale - texelShift) * fixOne, ev = pv.dy * vScale * fixOne;
+    const int64_t du = ToFine(pu.dx * uScale * fixOne, kFineStepLimit);
+    const int64_t dv = ToFine(pv.dx * vScale * fixOne, kFineStepLimit);
 
     for (int j = j0; j <= j1; ++j) {
         const int64_t py = int64_t(j) * kSubOne + kSubHalf;
@@ -325,8 +390,8 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             }
         }
         if (lo > hi) continue;
-        int64_t uf = std::llround((pu.At(lo, j) * uScale - texelShift) * fixOne);
-        int64_t vf = std::llround((pv.At(lo, j) * vScale - texelShift) * fixOne);
+        const int64_t rowU = ToFine(cu + eu * j, kFineLimit),
+                      rowV = ToFine(cv + ev * j, kFineLimit);
         uint8_t* d = target + (size_t(th - 1 - j) * size_t(tw) + size_t(lo)) * 4;
         const bool white = constMod.r + constMod.g + constMod.b + constMod.a == 4 * 256;
         auto modAt = [&](int i) -> Modulate {
@@ -342,11 +407,93 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             // somewhere new: ask for the next row's span while this one is drawn.
             if (j < j1) {
                 const uint8_t* next = d - size_t(tw) * 4;
-                for (int k = 0; k <= (hi - lo) * 4; k += 64) _mm_prefetch(reinterpret_cast<const char*>(next + k), _MM_HINT_T0);
+                for (int k = 0; k <= (hi - lo) * 4; k += 64)
+                    _mm_prefetch(reinterpret_cast<const char*>(next + k), _MM_HINT_T0);
             }
             const __m128i constM = _mm_set_epi16(0, 0, 0, 0, short(constMod.a), short(constMod.b),
                                                  short(constMod.g), short(constMod.r));
-            for (int i = lo; i <= hi; ++i, d += 4, uf += duf, vf += dvf) {
+            int64_t u = rowU + du * lo, v = rowV + dv * lo;
+            if constexpr (Bilinear && ConstColor) {
+                if (dv == 0) {
+                    const int32_t vf = ToFixed(v);
+                    const int iy = int(vf >> kFracBits);
+                    const uint32_t fy = uint32_t(vf >> (kFracBits - 8)) & 255u;
+                    const uint8_t* r0 = Row(tex, Wrap(iy, tex.height, Repeat));
+                    const uint8_t* r1 = Row(tex, Wrap(iy + 1, tex.height, Repeat));
+                    const __m128i wy = Weights(256 - fy, fy);
+                    // One texel per pixel (a sprite at its own size): the horizontal weights are
+                    // fixed too and, away from the texture's edges, no coordinate needs wrapping.
+                    const int32_t uf0 = ToFixed(u);
+                    const int ix0 = int(uf0 >> kFracBits);
+                    if (du == (int64_t(1) << (kFracBits + kFineBits)) && ix0 >= 0 &&
+                        ix0 + (hi - lo) + 1 < tex.width) {
+                        const uint32_t fx = uint32_t(uf0 >> (kFracBits - 8)) & 255u;
+                        const __m128i wx = Weights(256 - fx, fx);
+                        const uint8_t* p0 = r0 + size_t(ix0) * 4;
+                        const uint8_t* p1 = r1 + size_t(ix0) * 4;
+                        int i = lo;
+                        if constexpr (B != BlendMode::Replace) {
+                            // Two pixels at a time: left texels of both in one register, right
+                            // texels in another; the same arithmetic as one at a time.
+                            const __m128i gxv = _mm_set1_epi16(short(256 - fx));
+                            const __m128i fxv = _mm_set1_epi16(short(fx));
+                            const __m128i gyv = _mm_set1_epi16(short(256 - fy));
+                            const __m128i fyv = _mm_set1_epi16(short(fy));
+                            const __m128i m2 = _mm_unpacklo_epi64(constM, constM);
+                            const __m128i zero = _mm_setzero_si128();
+                            for (; i + 1 <= hi; i += 2, d += 8, p0 += 8, p1 += 8) {
+                                auto lerpRow = [&](const uint8_t* p) {
+                                    const __m128i l = _mm_unpacklo_epi8(
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+                                    const __m128i r = _mm_unpacklo_epi8(
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4)),
+                                        zero);
+                                    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, gxv),
+                                                                        _mm_mullo_epi16(r, fxv)),
+                                                          8);
+                                };
+                                const __m128i top = lerpRow(p0), bot = lerpRow(p1);
+                                __m128i c = _mm_srli_epi16(
+                                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gyv),
+                                                                _mm_mullo_epi16(bot, fyv)),
+                                                  _mm_set1_epi16(128)),
+                                    8);
+                                if (!white) c = ModulateSimd(c, m2);
+                                BlendStore2Simd<B>(c, d);
+                            }
+                        }
+                        for (; i <= hi; ++i, d += 4, p0 += 4, p1 += 4) {
+                            __m128i a = _mm_mullo_epi16(
+                                _mm_unpacklo_epi8(
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                    _mm_setzero_si128()),
+                                wx);
+                            __m128i b = _mm_mullo_epi16(
+                                _mm_unpacklo_epi8(
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)),
+                                    _mm_setzero_si128()),
+                                wx);
+                            a = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), 8);
+                            b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
+                            __m128i c = _mm_mullo_epi16(_mm_unpacklo_epi64(a, b), wy);
+                            c = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(c, _mm_srli_si128(c, 8)),
+                                                             _mm_set1_epi16(128)),
+                                               8);
+                            if (!white) c = ModulateSimd(c, constM);
+                            BlendStoreSimd<B>(c, d);
+                        }
+                        continue;
+                    }
+                    for (int i = lo; i <= hi; ++i, d += 4, u += du) {
+                        __m128i c = SampleRowSimd<Repeat>(tex, r0, r1, wy, ToFixed(u));
+                        if (!white) c = ModulateSimd(c, constM);
+                        BlendStoreSimd<B>(c, d);
+                    }
+                    continue;
+                }
+            }
+            for (int i = lo; i <= hi; ++i, d += 4, u += du, v += dv) {
+                const int32_t uf = ToFixed(u), vf = ToFixed(v);
                 __m128i c = SampleSimd<Bilinear, Repeat>(tex, uf, vf);
                 if constexpr (ConstColor) {
                     if (!white) c = ModulateSimd(c, constM);
@@ -360,7 +507,9 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             continue;
         }
 #endif
-        for (int i = lo; i <= hi; ++i, d += 4, uf += duf, vf += dvf) {
+        int64_t u = rowU + du * lo, v = rowV + dv * lo;
+        for (int i = lo; i <= hi; ++i, d += 4, u += du, v += dv) {
+            const int32_t uf = ToFixed(u), vf = ToFixed(v);
             uint32_t c = Sample<Bilinear, Repeat>(tex, uf, vf);
             if constexpr (ConstColor) {
                 if (!white) c = ModulateColor(c, constMod);
@@ -382,20 +531,28 @@ using FillFn = void (*)(uint8_t*, int, int, const Setup&, const Bounds&, const T
 template <BlendMode B>
 FillFn PickFill(bool bilinear, bool repeat, bool constColor) {
     if (bilinear) {
-        if (repeat) return constColor ? FillTriangle<B, true, true, true> : FillTriangle<B, true, true, false>;
-        return constColor ? FillTriangle<B, true, false, true> : FillTriangle<B, true, false, false>;
+        if (repeat)
+            return constColor ? FillTriangle<B, true, true, true>
+                              : FillTriangle<B, true, true, false>;
+        return constColor ? FillTriangle<B, true, false, true>
+                          : FillTriangle<B, true, false, false>;
     }
-    if (repeat) return constColor ? FillTriangle<B, false, true, true> : FillTriangle<B, false, true, false>;
+    if (repeat)
+        return constColor ? FillTriangle<B, false, true, true>
+                          : FillTriangle<B, false, true, false>;
     return constColor ? FillTriangle<B, false, false, true> : FillTriangle<B, false, false, false>;
 }
 
 FillFn Pick(BlendMode b, bool bilinear, bool repeat, bool constColor) {
     switch (b) {
-        case BlendMode::Replace: return PickFill<BlendMode::Replace>(bilinear, repeat, constColor);
-        case BlendMode::Alpha: return PickFill<BlendMode::Alpha>(bilinear, repeat, constColor);
+        case BlendMode::Replace:
+            return PickFill<BlendMode::Replace>(bilinear, repeat, constColor);
+        case BlendMode::Alpha:
+            return PickFill<BlendMode::Alpha>(bilinear, repeat, constColor);
         case BlendMode::Premultiplied:
             return PickFill<BlendMode::Premultiplied>(bilinear, repeat, constColor);
-        case BlendMode::Additive: return PickFill<BlendMode::Additive>(bilinear, repeat, constColor);
+        case BlendMode::Additive:
+            return PickFill<BlendMode::Additive>(bilinear, repeat, constColor);
     }
     return nullptr;
 }
@@ -457,15 +614,15 @@ void RasterizeTriangles(Texture& target, std::span<const Vertex> vertices,
         const uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
         if (i0 >= vertices.size() || i1 >= vertices.size() || i2 >= vertices.size()) continue;
         const Vertex* v[3] = {&vertices[i0], &vertices[i1], &vertices[i2]};
-        if (!Finite(v[0]->position) || !Finite(v[1]->position) || !Finite(v[2]->position))
-            continue;
+        if (!Finite(v[0]->position) || !Finite(v[1]->position) || !Finite(v[2]->position)) continue;
         Prepared p;
         Setup& s = p.setup;
         for (int k = 0; k < 3; ++k) {
             s.X[k] = Snap(v[k]->position.x);
             s.Y[k] = Snap(v[k]->position.y);
         }
-        int64_t area = (s.X[1] - s.X[0]) * (s.Y[2] - s.Y[0]) - (s.Y[1] - s.Y[0]) * (s.X[2] - s.X[0]);
+        int64_t area =
+            (s.X[1] - s.X[0]) * (s.Y[2] - s.Y[0]) - (s.Y[1] - s.Y[0]) * (s.X[2] - s.X[0]);
         if (area == 0) continue;
         // UI meshes come in either winding; the rule wants counter-clockwise.
         if (area < 0) {

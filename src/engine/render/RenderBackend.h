@@ -24,8 +24,8 @@ struct RectInt {
 
 // How a source colour s (after texture, vertex colour and tint) meets the target colour d.
 enum class BlendMode {
-    Replace,        // d = s, alpha included
-    Alpha,          // straight alpha: d.rgb = s.rgb * s.a + d.rgb * (1 - s.a); d.a = s.a + d.a * (1 - s.a)
+    Replace,  // d = s, alpha included
+    Alpha,  // straight alpha: d.rgb = s.rgb * s.a + d.rgb * (1 - s.a); d.a = s.a + d.a * (1 - s.a)
     Premultiplied,  // s.rgb already carries s.a: d = s + d * (1 - s.a)
     Additive,       // d.rgb = d.rgb + s.rgb * s.a, clamped; d.a unchanged
 };

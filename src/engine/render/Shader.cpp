@@ -59,7 +59,9 @@ Registry& Shaders() {
 }  // namespace
 
 Shader::Shader(std::string name, std::initializer_list<ShaderProperty> properties, int passCount)
-    : m_name(std::move(name)), m_properties(properties), m_passCount(passCount > 0 ? passCount : 1) {
+    : m_name(std::move(name)),
+      m_properties(properties),
+      m_passCount(passCount > 0 ? passCount : 1) {
     for (const ShaderProperty& p : m_properties)
         m_propertyIds.push_back(Material::PropertyToID(p.name));
 }

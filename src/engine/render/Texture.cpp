@@ -8,13 +8,34 @@
 
 namespace rk::engine {
 
+namespace {
+
+// Checked before anything is allocated, so a script asking for too much gets a reason, not
+// std::bad_alloc.
+int CheckedSide(int side, int width, int height) {
+    const uint64_t w = width > 0 ? width : 0, h = height > 0 ? height : 0;
+    if (w > Texture::kMaxSide || h > Texture::kMaxSide || w * h > Texture::kMaxPixels)
+        throw std::invalid_argument("Texture: " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " is beyond the limit of " +
+                                    std::to_string(Texture::kMaxSide) + " pixels per side and " +
+                                    std::to_string(Texture::kMaxPixels >> 20) +
+                                    " Mi pixels in all");
+    return side > 0 ? side : 0;
+}
+
+}  // namespace
+
 Texture::Texture(int width, int height, std::string name)
-    : Asset(std::move(name)), m_width(width > 0 ? width : 0), m_height(height > 0 ? height : 0) {
+    : Asset(std::move(name)),
+      m_width(CheckedSide(width, width, height)),
+      m_height(CheckedSide(height, width, height)) {
     m_pixels.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4, 0);
 }
 
 Texture::Texture(int width, int height, std::vector<uint8_t> rgba, std::string name)
-    : Asset(std::move(name)), m_width(width > 0 ? width : 0), m_height(height > 0 ? height : 0) {
+    : Asset(std::move(name)),
+      m_width(CheckedSide(width, width, height)),
+      m_height(CheckedSide(height, width, height)) {
     if (rgba.size() != static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4)
         throw std::invalid_argument("Texture: the pixels do not match the size");
     m_pixels = std::move(rgba);

@@ -21,10 +21,16 @@ enum class TextureFormat { Alpha8 = 1, RGB24 = 3, RGBA32 = 4, ARGB32 = 5 };
 
 class Texture : public Asset {
 public:
+    // The largest texture: kMaxSide pixels per side and kMaxPixels in all (256 MiB of RGBA).
+    static constexpr int kMaxSide = 16384;
+    static constexpr uint64_t kMaxPixels = 64ull << 20;
+
     Texture() = default;
-    // A transparent black texture; a negative size counts as 0.
+    // A transparent black texture; a negative size counts as 0. Throws std::invalid_argument
+    // for a size beyond the limits above.
     Texture(int width, int height, std::string name = {});
-    // Takes `rgba` as the pixels; throws std::invalid_argument when its size is not w*h*4.
+    // Takes `rgba` as the pixels; throws std::invalid_argument when its size is not w*h*4 or
+    // the size is beyond the limits.
     Texture(int width, int height, std::vector<uint8_t> rgba, std::string name = {});
 
     int width() const { return m_width; }

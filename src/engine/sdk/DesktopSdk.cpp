@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/JsonInput.h"
 #include "engine/Log.h"
 #include "engine/PackageArchive.h"
 
@@ -82,12 +83,10 @@ DesktopSdkBackend::Scripted ParseAnswer(const std::string& request, const nlohma
 }  // namespace
 
 std::unique_ptr<DesktopSdkBackend> DesktopSdkBackend::FromText(const std::string& text) {
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(std::string("not valid JSON: ") + e.what());
-    }
+    std::string why;
+    std::optional<nlohmann::json> parsed = ParseOutsideJson(text, &why);
+    if (!parsed) throw std::runtime_error("not valid JSON: " + why);
+    nlohmann::json& root = *parsed;
     if (!root.is_object()) throw std::runtime_error("the scenario must be a JSON object");
     auto backend = std::make_unique<DesktopSdkBackend>();
     for (auto& [request, answers] : root.items()) {

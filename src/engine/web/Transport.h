@@ -36,6 +36,7 @@ struct RequestInfo {
     std::string url;
     WebHeaders headers;
     int timeoutSeconds = 0;        // 0 = none
+    std::string proxy;             // an HTTP proxy for http(s) locations; empty = none
     size_t receiveBufferSize = 0;  // what the sink holds at most (download handlers); 0 = any
 };
 
@@ -53,6 +54,9 @@ public:
         Body(chunk);
         return true;
     }
+    // False once the sink wants no more of the body (its reader refused some): a backend that
+    // can stop early ends the exchange, and Finish reports the sink's reason.
+    virtual bool WantsMore() const { return true; }
     virtual void Finish(WebRequestResult result, std::string error) = 0;
 };
 

@@ -87,6 +87,7 @@ WebRequest::WebRequest(std::string method, std::string url) {
 
 WebRequest::~WebRequest() {
     Abort();
+    StopDelivery();
     // First: waits until the backend is out of its last call into this request.
     m_transport.reset();
     Unlist();
@@ -109,6 +110,11 @@ void WebRequest::Unlist() {
         list.erase(it);
 }
 
+void WebRequest::SetProxy(std::string proxy) {
+    if (m_sent) throw std::logic_error("WebRequest: the proxy is set before Send");
+    m_info.proxy = std::move(proxy);
+}
+
 void WebRequest::SetRequestHeader(std::string name, std::string value) {
     if (m_sent) throw std::logic_error("WebRequest: headers are set before Send");
     m_info.headers.emplace_back(std::move(name), std::move(value));
@@ -121,24 +127,36 @@ void WebRequest::Send() {
         m_fill.reserve(m_handler->BufferSize());
         m_drain.reserve(m_handler->BufferSize());
         m_info.receiveBufferSize = m_handler->BufferSize();
-        Pumped().push_back(this);
-        m_listed = true;
-    }
-    if (m_info.method != "GET" && m_info.method != "HEAD") {
-        Finish(WebRequestResult::OtherError, "unsupported method " + m_info.method);
-        return;
-    }
-    for (const auto& backend : web::Backends()) {
-        if (backend.serves(m_info.url)) {
-            m_transport = backend.make();
-            m_transport->Start(m_info, *this);
-            return;
+        m_direct = m_handler->ReceivesOffMainThread();
+        if (!m_direct) {
+            Pumped().push_back(this);
+            m_listed = true;
         }
     }
-    Finish(WebRequestResult::OtherError, "no backend serves the location " + m_info.url);
+    const web::Backend* chosen = nullptr;
+    std::string refusal;
+    if (m_info.method != "GET" && m_info.method != "HEAD") {
+        refusal = "unsupported method " + m_info.method;
+    } else {
+        for (const auto& backend : web::Backends()) {
+            if (backend.serves(m_info.url)) {
+                chosen = &backend;
+                break;
+            }
+        }
+        if (!chosen) refusal = "no backend serves the location " + m_info.url;
+    }
+    if (chosen) m_transport = chosen->make();
+    // After the transport exists (the thread may resume it), before it starts (it may finish
+    // inside Start).
+    if (m_direct) m_delivery = std::thread([this] { DeliveryLoop(); });
+    if (!chosen) return Finish(WebRequestResult::OtherError, refusal);
+    m_transport->Start(m_info, *this);
 }
 
 void WebRequest::Abort() {
+    // The delivery thread first: it may resume the transport, and no handler call may follow.
+    StopDelivery();
     if (m_transport && !isDone()) m_transport->Abort();
     if (m_sent && !isDone()) FinishNow(WebRequestResult::OtherError, "aborted");
     Unlist();
@@ -169,6 +187,7 @@ void WebRequest::Begin(long code, WebHeaders headers, bool hasBody,
     if (m_handler) {
         m_begun = true;
         m_sizeHint = sizeHint;
+        if (m_direct) m_arrived.notify_one();
         Signal();
         return;
     }
@@ -181,7 +200,10 @@ void WebRequest::Body(std::span<const uint8_t> chunk) {
     if (isDone()) return;
     if (m_handler) {
         // A backend that cannot pause (it finishes inside Start) is given no limit.
-        if (m_code < 400) m_fill.insert(m_fill.end(), chunk.begin(), chunk.end());
+        if (m_code < 400 && !m_handlerFailed.load()) {
+            m_fill.insert(m_fill.end(), chunk.begin(), chunk.end());
+            if (m_direct) m_arrived.notify_one();
+        }
         return;
     }
     if (!m_hasBody) return;
@@ -195,7 +217,8 @@ bool WebRequest::TryBody(std::span<const uint8_t> chunk) {
     }
     {
         std::lock_guard lock(m_mutex);
-        if (isDone() || m_code >= 400) return true;  // dropped: failed responses feed nothing
+        // Dropped: failed responses feed nothing, nor does a handler that refused.
+        if (isDone() || m_code >= 400 || m_handlerFailed.load()) return true;
         size_t cap = m_handler->BufferSize();
         // One chunk larger than the buffer is taken when the buffer is empty, or it would never go.
         if (!m_fill.empty() && m_fill.size() + chunk.size() > cap) {
@@ -203,6 +226,7 @@ bool WebRequest::TryBody(std::span<const uint8_t> chunk) {
             return false;
         }
         m_fill.insert(m_fill.end(), chunk.begin(), chunk.end());
+        if (m_direct) m_arrived.notify_one();
     }
     Signal();
     return true;
@@ -216,10 +240,11 @@ void WebRequest::Finish(WebRequestResult result, std::string error) {
             m_backendDone = true;
             m_backendResult = result;
             m_backendError = std::move(error);
+            if (m_direct) m_arrived.notify_one();
         }
         Signal();
         // Nothing will pump a request that never got listed (a failure before Send listed it).
-        if (!m_listed) FinishNow(m_backendResult, m_backendError);
+        if (!m_listed && !m_direct) FinishNow(m_backendResult, m_backendError);
         return;
     }
     FinishNow(result, std::move(error));
@@ -233,11 +258,41 @@ void WebRequest::FinishNow(WebRequestResult result, std::string error) {
         m_error = std::move(error);
         m_done.store(true, std::memory_order_release);
     }
+    m_done.notify_all();
     Signal();
 }
 
 void WebRequest::Pump() {
-    if (!m_handler || !m_sent || isDone()) return;
+    if (!m_handler || !m_sent || isDone() || m_direct) return;
+    Deliver();
+}
+
+void WebRequest::DeliveryLoop() {
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_arrived.wait(lock, [&] {
+                return m_stopDelivery || !m_fill.empty() || m_refused ||
+                       (m_begun && !m_codeDelivered) || m_backendDone;
+            });
+            if (m_stopDelivery) return;
+        }
+        Deliver();
+        if (isDone()) return;
+    }
+}
+
+void WebRequest::StopDelivery() {
+    if (!m_delivery.joinable()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopDelivery = true;
+    }
+    m_arrived.notify_one();
+    m_delivery.join();
+}
+
+void WebRequest::Deliver() {
     bool resume, finished, begun;
     long code;
     std::optional<uint64_t> hint;
@@ -254,7 +309,14 @@ void WebRequest::Pump() {
     }
     if (resume && m_transport) m_transport->Resume();
     auto fail = [&](std::string why) {
-        if (m_transport) m_transport->Abort();
+        if (m_direct) {
+            // The owner's thread stops the transport; it ends by itself once it finds the sink
+            // wanting no more (see WantsMore).
+            m_handlerFailed = true;
+            if (m_transport) m_transport->Resume();
+        } else if (m_transport) {
+            m_transport->Abort();
+        }
         FinishNow(WebRequestResult::OtherError, std::move(why));
         Unlist();
     };
@@ -262,6 +324,7 @@ void WebRequest::Pump() {
         if (begun && !m_codeDelivered) {
             m_codeDelivered = true;
             m_handler->ReceiveResponseCode(code);
+            m_handler->ReceiveResponseHeaders(m_headers);
             if (hint && code < 400) m_handler->ReceiveContentLength(*hint);
         }
         if (!m_drain.empty()) {

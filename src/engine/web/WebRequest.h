@@ -6,11 +6,13 @@
 // another. The response members are read once isDone() is true.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/web/DownloadHandlerScript.h"
@@ -36,8 +38,14 @@ public:
     void SetRequestHeader(std::string name, std::string value);
     void SetTimeout(int seconds) { m_info.timeoutSeconds = seconds; }
     int timeout() const { return m_info.timeoutSeconds; }
+    // Before Send only: http(s) exchanges go through this HTTP proxy ("host:port" or a URL);
+    // empty = none.
+    void SetProxy(std::string proxy);
+    const std::string& proxy() const { return m_info.proxy; }
     // Before Send only: the body goes to the handler chunk by chunk (see DownloadHandlerScript)
-    // and body() stays null. isDone() turns true only after the handler has had every chunk.
+    // and body() stays null. isDone() turns true only after the handler has had every chunk. A
+    // handler that takes its calls off the main thread is fed by a thread of the request's own,
+    // so the network and the handler's work overlap and no frame paces them.
     void SetDownloadHandler(std::shared_ptr<DownloadHandlerScript> handler);
     DownloadHandlerScript* downloadHandler() const { return m_handler.get(); }
 
@@ -48,6 +56,10 @@ public:
     void Abort();
 
     bool isDone() const { return m_done.load(std::memory_order_acquire); }
+    // Blocks the calling thread, without spinning, until the request is done. Only for a request
+    // no frame has to pump: one without a download handler, or whose handler takes its calls off
+    // the main thread.
+    void WaitUntilDone() const { m_done.wait(false, std::memory_order_acquire); }
     WebRequestResult result() const;
     const std::string& error() const { return m_error; }
     long responseCode() const { return m_code; }
@@ -78,8 +90,13 @@ public:
 
 private:
     bool TryBody(std::span<const uint8_t> chunk) override;
+    bool WantsMore() const override { return !m_handlerFailed.load(std::memory_order_relaxed); }
     void FinishNow(WebRequestResult result, std::string error);
     void Unlist();
+    // Hands what arrived to the handler (the main thread's Pump, or the delivery thread).
+    void Deliver();
+    void DeliveryLoop();
+    void StopDelivery();
 
     void Begin(long code, WebHeaders headers, bool hasBody,
                std::optional<uint64_t> sizeHint) override;
@@ -101,7 +118,8 @@ private:
     std::atomic<bool> m_done{false};
 
     // Download-handler mode: the backend fills m_fill (bounded by the handler's buffer size) and
-    // Pump swaps it with m_drain, so the backend goes on while the main thread writes.
+    // the deliverer (Pump, or m_delivery) swaps it with m_drain, so the backend goes on while the
+    // handler writes.
     std::shared_ptr<DownloadHandlerScript> m_handler;
     std::optional<uint64_t> m_sizeHint;
     std::vector<uint8_t> m_fill;
@@ -111,7 +129,13 @@ private:
     bool m_backendDone = false;
     WebRequestResult m_backendResult = WebRequestResult::InProgress;
     std::string m_backendError;
-    bool m_codeDelivered = false;       // main thread
+    bool m_codeDelivered = false;  // the delivering thread
+    // A handler taking its calls off the main thread is fed by m_delivery, never by Pump.
+    bool m_direct = false;
+    std::thread m_delivery;
+    std::condition_variable m_arrived;  // with m_mutex: something for m_delivery to hand over
+    bool m_stopDelivery = false;
+    std::atomic<bool> m_handlerFailed{false};
     std::atomic<bool> m_listed{false};  // written on the main thread
     bool m_texture = false;
     std::shared_ptr<Texture> m_decoded;

@@ -70,6 +70,10 @@ public:
         chunk = std::clamp<size_t>(chunk, CURL_MAX_WRITE_SIZE, 256 * 1024);
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(chunk));
         if (m_head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        if (!request.proxy.empty()) {
+            curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());
+            curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        }
         for (const auto& [name, value] : request.headers)
             m_headerList = curl_slist_append(m_headerList, (name + ": " + value).c_str());
         if (m_headerList) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headerList);
@@ -115,7 +119,7 @@ private:
         self->BeginOnce();
         std::span<const uint8_t> chunk(reinterpret_cast<const uint8_t*>(data), size * count);
         if (!self->m_sink->TryBody(chunk)) return CURL_WRITEFUNC_PAUSE;
-        return size * count;
+        return self->m_sink->WantsMore() ? size * count : 0;
     }
 
     long Code() {

@@ -144,6 +144,7 @@ private:
             }
             if (n == 0) break;
             sink.Body(std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)));
+            if (!sink.WantsMore()) break;
         }
         sink.Finish(WebRequestResult::Success, {});
     }

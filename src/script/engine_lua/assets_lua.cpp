@@ -25,6 +25,9 @@ void RegisterEngineAssets(Registry& reg) {
 
     reg.Class<Texture>("Texture", ObjectKind::Plain)
         .Base<Asset>()
+        .Doc(
+            "RGBA8 pixels. Texture(width, height) makes a transparent one of at most 16384 "
+            "pixels per side and 64 Mi pixels in all; a larger size is an error.")
         .Constructor([](int width, int height) { return std::make_shared<Texture>(width, height); },
                      {"width", "height"})
         .Property("width", &Texture::width)

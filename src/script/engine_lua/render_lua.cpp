@@ -41,7 +41,11 @@ void RegisterEngineRender(Registry& reg) {
 
     reg.Enum("FilterMode").Value("Point", 0).Value("Bilinear", 1).Value("Trilinear", 2);
     reg.Enum("TextureWrapMode").Value("Repeat", 0).Value("Clamp", 1);
-    reg.Enum("TextureFormat").Value("Alpha8", 1).Value("RGB24", 3).Value("RGBA32", 4).Value("ARGB32", 5);
+    reg.Enum("TextureFormat")
+        .Value("Alpha8", 1)
+        .Value("RGB24", 3)
+        .Value("RGBA32", 4)
+        .Value("ARGB32", 5);
     reg.Enum("RenderTextureFormat")
         .Value("ARGB32", 0)
         .Value("Depth", 1)
@@ -96,7 +100,8 @@ void RegisterEngineRender(Registry& reg) {
                 [](TexturePtr texture, Rect rect, Vector2 pivot, std::optional<float> pixelsPerUnit,
                    std::optional<Vector4> border) {
                     return Sprite::Create(std::move(texture), rect, pivot,
-                                          pixelsPerUnit.value_or(100.0f), border.value_or(Vector4{}));
+                                          pixelsPerUnit.value_or(100.0f),
+                                          border.value_or(Vector4{}));
                 },
                 {"texture", "rect", "pivot", "pixelsPerUnit", "border"})
         .Field("name", &Sprite::name)
@@ -131,31 +136,52 @@ void RegisterEngineRender(Registry& reg) {
         .Property(
             "color", [](const Material& m) { return m.color(); },
             [](Material& m, Color c) { m.SetMainColor(c); })
-        .Method("HasProperty", [](const Material& m, int id) { return m.HasProperty(id); }, {"nameID"})
-        .Method("HasProperty", [](const Material& m, std::string n) { return m.HasProperty(n); }, {"name"})
-        .Method("SetFloat", [](Material& m, int id, float v) { m.SetFloat(id, v); }, {"nameID", "value"})
-        .Method("SetFloat", [](Material& m, std::string n, float v) { m.SetFloat(n, v); }, {"name", "value"})
+        .Method("HasProperty", [](const Material& m, int id) { return m.HasProperty(id); },
+                {"nameID"})
+        .Method("HasProperty", [](const Material& m, std::string n) { return m.HasProperty(n); },
+                {"name"})
+        .Method("SetFloat", [](Material& m, int id, float v) { m.SetFloat(id, v); },
+                {"nameID", "value"})
+        .Method("SetFloat", [](Material& m, std::string n, float v) { m.SetFloat(n, v); },
+                {"name", "value"})
         .Method("GetFloat", [](const Material& m, int id) { return m.GetFloat(id); }, {"nameID"})
-        .Method("GetFloat", [](const Material& m, std::string n) { return m.GetFloat(n); }, {"name"})
+        .Method("GetFloat", [](const Material& m, std::string n) { return m.GetFloat(n); },
+                {"name"})
         .Method("SetInt", [](Material& m, int id, int v) { m.SetInt(id, v); }, {"nameID", "value"})
-        .Method("SetInt", [](Material& m, std::string n, int v) { m.SetInt(n, v); }, {"name", "value"})
+        .Method("SetInt", [](Material& m, std::string n, int v) { m.SetInt(n, v); },
+                {"name", "value"})
         .Method("GetInt", [](const Material& m, int id) { return m.GetInt(id); }, {"nameID"})
         .Method("GetInt", [](const Material& m, std::string n) { return m.GetInt(n); }, {"name"})
-        .Method("SetVector", [](Material& m, int id, Vector4 v) { m.SetVector(id, v); }, {"nameID", "value"})
-        .Method("SetVector", [](Material& m, std::string n, Vector4 v) { m.SetVector(n, v); }, {"name", "value"})
+        .Method("SetVector", [](Material& m, int id, Vector4 v) { m.SetVector(id, v); },
+                {"nameID", "value"})
+        .Method("SetVector", [](Material& m, std::string n, Vector4 v) { m.SetVector(n, v); },
+                {"name", "value"})
         .Method("GetVector", [](const Material& m, int id) { return m.GetVector(id); }, {"nameID"})
-        .Method("GetVector", [](const Material& m, std::string n) { return m.GetVector(n); }, {"name"})
-        .Method("SetColor", [](Material& m, int id, Color v) { m.SetColor(id, v); }, {"nameID", "value"})
-        .Method("SetColor", [](Material& m, std::string n, Color v) { m.SetColor(n, v); }, {"name", "value"})
+        .Method("GetVector", [](const Material& m, std::string n) { return m.GetVector(n); },
+                {"name"})
+        .Method("SetColor", [](Material& m, int id, Color v) { m.SetColor(id, v); },
+                {"nameID", "value"})
+        .Method("SetColor", [](Material& m, std::string n, Color v) { m.SetColor(n, v); },
+                {"name", "value"})
         .Method("GetColor", [](const Material& m, int id) { return m.GetColor(id); }, {"nameID"})
-        .Method("GetColor", [](const Material& m, std::string n) { return m.GetColor(n); }, {"name"})
-        .Method("SetTexture", [](Material& m, int id, TexturePtr t) { m.SetTexture(id, std::move(t)); }, {"nameID", "value"})
-        .Method("SetTexture", [](Material& m, std::string n, TexturePtr t) { m.SetTexture(n, std::move(t)); }, {"name", "value"})
-        .Method("GetTexture", [](const Material& m, int id) { return m.GetTexture(id); }, {"nameID"})
-        .Method("GetTexture", [](const Material& m, std::string n) { return m.GetTexture(n); }, {"name"})
-        .Method("EnableKeyword", [](Material& m, std::string k) { m.EnableKeyword(k); }, {"keyword"})
-        .Method("DisableKeyword", [](Material& m, std::string k) { m.DisableKeyword(k); }, {"keyword"})
-        .Method("IsKeywordEnabled", [](const Material& m, std::string k) { return m.IsKeywordEnabled(k); }, {"keyword"})
+        .Method("GetColor", [](const Material& m, std::string n) { return m.GetColor(n); },
+                {"name"})
+        .Method("SetTexture",
+                [](Material& m, int id, TexturePtr t) { m.SetTexture(id, std::move(t)); },
+                {"nameID", "value"})
+        .Method("SetTexture",
+                [](Material& m, std::string n, TexturePtr t) { m.SetTexture(n, std::move(t)); },
+                {"name", "value"})
+        .Method("GetTexture", [](const Material& m, int id) { return m.GetTexture(id); },
+                {"nameID"})
+        .Method("GetTexture", [](const Material& m, std::string n) { return m.GetTexture(n); },
+                {"name"})
+        .Method("EnableKeyword", [](Material& m, std::string k) { m.EnableKeyword(k); },
+                {"keyword"})
+        .Method("DisableKeyword", [](Material& m, std::string k) { m.DisableKeyword(k); },
+                {"keyword"})
+        .Method("IsKeywordEnabled",
+                [](const Material& m, std::string k) { return m.IsKeywordEnabled(k); }, {"keyword"})
         .Property("shaderKeywords", [](const Material& m) { return m.shaderKeywords(); })
         .Method("SetPass", &Material::SetPass, {"pass"});
 
@@ -174,14 +200,16 @@ void RegisterEngineRender(Registry& reg) {
                 {"source", "dest", "mat", "pass"})
         .Static("CopyTexture",
                 [](TexturePtr src, TexturePtr dst) {
-                    if (!src || !dst) throw std::invalid_argument("Graphics.CopyTexture: a texture is nil");
+                    if (!src || !dst)
+                        throw std::invalid_argument("Graphics.CopyTexture: a texture is nil");
                     Graphics::CopyTexture(*src, *dst);
                 },
                 {"src", "dst"})
         .Static("CopyTexture",
                 [](TexturePtr src, int srcX, int srcY, int width, int height, TexturePtr dst,
                    int dstX, int dstY) {
-                    if (!src || !dst) throw std::invalid_argument("Graphics.CopyTexture: a texture is nil");
+                    if (!src || !dst)
+                        throw std::invalid_argument("Graphics.CopyTexture: a texture is nil");
                     Graphics::CopyTexture(*src, srcX, srcY, width, height, *dst, dstX, dstY);
                 },
                 {"src", "srcX", "srcY", "srcWidth", "srcHeight", "dst", "dstX", "dstY"});
