@@ -15,6 +15,7 @@ packages=(
     libvorbis-dev
     zip unzip p7zip-full bsdiff
     libgtest-dev libgmock-dev libbenchmark-dev
+    libstb-dev
 )
 if [[ "${1:-}" == "fuzz" ]]; then
     packages+=(clang-14 libclang-rt-14-dev)

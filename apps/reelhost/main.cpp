@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/AppLaunch.h"
+#include "assets/DynamicAtlasManager.h"
 #include "app/LuaManager.h"
 #include "app/ScriptSurface.h"
 #include "core/ThreadPool.h"
@@ -55,6 +56,7 @@ Runs the game in DIR (the package data folder) with DIR (the writable data folde
   --screenshot FILE draw the frame (cameras, then the GUI pass over it) at the screen's size and
                     write it to FILE as PNG: the last frame of the run, or frame N with
   --screenshot-frame N
+  --dump-atlases DIR  at quit, write every atlas page as PNG into DIR (created when missing)
   --dump-api FILE   write the script API as Lua language-server annotations and exit
   --help            this text
 )";
@@ -65,7 +67,7 @@ void OnSignal(int) {
 }
 
 struct Args {
-    std::string package, data, appData, log, exec, dumpApi, input, guiPng, screenshot;
+    std::string package, data, appData, log, exec, dumpApi, input, guiPng, screenshot, dumpAtlases;
     std::optional<long long> frames, screenshotFrame;
     std::optional<double> seconds, fixedDt;
     double fps = 60;
@@ -122,7 +124,9 @@ Args Parse(int argc, char** argv) {
             double n = ParseNumber(flag, v, true);
             if (n > 1e18) Fail("--screenshot-frame needs at most 1e18, got '" + v + "'");
             a.screenshotFrame = static_cast<long long>(n);
-        } else if (flag == "--frames") {
+        } else if (flag == "--dump-atlases")
+            a.dumpAtlases = v;
+        else if (flag == "--frames") {
             double n = ParseNumber(flag, v, true);
             if (n > 1e18) Fail("--frames needs at most 1e18 frames, got '" + v + "'");
             a.frames = static_cast<long long>(n);
@@ -335,6 +339,17 @@ int Run(const Args& args) {
         }
     }
     engine.Quit();
+    if (!args.dumpAtlases.empty()) {
+        std::string error;
+        const int pages = rk::DynamicAtlasManager::Instance().DumpPages(args.dumpAtlases, &error);
+        if (!error.empty()) {
+            Log::Error("reelhost: cannot write the atlas pages to " + args.dumpAtlases + ": " + error);
+            if (exitCode == 0) exitCode = 1;
+        } else {
+            Log::Info("reelhost: " + std::to_string(pages) + " atlas pages written to " +
+                      args.dumpAtlases);
+        }
+    }
     // Workers are stopped and joined before any teardown of statics: a job still inside a
     // library while the exit handlers run crashes the process.
     rk::ThreadPool::Shared().Shutdown();

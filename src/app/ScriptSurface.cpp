@@ -44,6 +44,7 @@ script::Registry& ScriptRegistry() {
         RegisterDownloads(r);
         RegisterHttpHelper(r);
         RegisterAssetLoader(r);
+        RegisterAtlases(r);
         RegisterNativeCenter(r);
         RegisterDevice(r);
         RegisterWebSocketHelper(r);

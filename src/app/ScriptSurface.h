@@ -44,6 +44,7 @@ void RegisterSoundManager(script::Registry& reg);
 void RegisterDownloads(script::Registry& reg);
 void RegisterHttpHelper(script::Registry& reg);
 void RegisterAssetLoader(script::Registry& reg);
+void RegisterAtlases(script::Registry& reg);
 void RegisterNativeCenter(script::Registry& reg);
 void RegisterDevice(script::Registry& reg);
 void RegisterWebSocketHelper(script::Registry& reg);

@@ -8,8 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "assets/AtlasPages.h"
+#include "assets/TextureTools.h"
 #include "base/SystemClock.h"
 #include "base/Uri.h"
+#include "engine/Math.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Sprite.h"
 #include "script/Callback.h"
 
 namespace rk {
@@ -61,6 +66,38 @@ public:
     static void SetPixelDragThreshold(double value);
     static void UpdatePixelDragThreshold() { SetPixelDragThreshold(kDragThresholdDivisor); }
     static constexpr double kDragThresholdDivisor = 40.0;
+
+    // ---- textures and assets ----
+    // A sprite covering the whole texture with the pivot given as a fraction of its size; null
+    // for a missing texture.
+    static std::shared_ptr<engine::Sprite> CreateSprite(const std::shared_ptr<engine::Texture>& tex,
+                                                        float pivotX, float pivotY) {
+        if (!tex) return nullptr;
+        return engine::Sprite::Create(
+            tex,
+            engine::Rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())),
+            engine::Vector2(pivotX, pivotY));
+    }
+    static std::shared_ptr<engine::RenderTexture> CreateRenderTexture(int width, int height,
+                                                                      int depth, bool useMipMap) {
+        auto texture = std::make_shared<engine::RenderTexture>(
+            width, height, depth, engine::RenderTextureFormat::Default);
+        texture->useMipMap = useMipMap;
+        return texture;
+    }
+    // The atlas page texture: that format, no mip maps, bilinear, clamped, created at once.
+    static std::shared_ptr<engine::RenderTexture> CreateDyanmicAtlasRenderTexture(
+        int width, int height, int depth, engine::RenderTextureFormat format) {
+        return atlas_pages::MakeRenderTexture(width, height, depth, format);
+    }
+    static std::shared_ptr<engine::Texture> ScaleTexture(
+        const std::shared_ptr<engine::Texture>& source, int targetWidth, int targetHeight) {
+        return rk::ScaleTexture(source, targetWidth, targetHeight);
+    }
+    static std::shared_ptr<engine::BundleManifest> LoadManifest(
+        const std::shared_ptr<engine::Bundle>& ab) {
+        return rk::LoadManifest(ab);
+    }
 
     // ---- background work ----
     // Hashes the file on a worker and calls callBack(true) on the main thread when its MD5 text

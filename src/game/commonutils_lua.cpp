@@ -34,7 +34,14 @@ void RegisterCommonUtils(script::Registry& reg) {
         .Static("ReplaceStr", &C::ReplaceStr, {"str", "targetStr", "replaceStr"})
         .Static("GetLuaMemroy", &C::GetLuaMemroy)
         .Static("CheckFileMD5", &C::CheckFileMD5, {"filePath", "md5", "callBack"})
-        .Static("HostGc", &C::HostGc);
+        .Static("HostGc", &C::HostGc)
+        .Static("LoadManifest", &C::LoadManifest, {"ab"})
+        .Static("CreateSprite", &C::CreateSprite, {"tex", "pivotX", "pivotY"})
+        .Static("CreateRenderTexture", &C::CreateRenderTexture,
+                {"width", "height", "depth", "useMipMap"})
+        .Static("CreateDyanmicAtlasRenderTexture", &C::CreateDyanmicAtlasRenderTexture,
+                {"width", "height", "depth", "format"})
+        .Static("ScaleTexture", &C::ScaleTexture, {"source", "targetWidth", "targetHeight"});
 }
 
 }  // namespace rk
