@@ -133,8 +133,9 @@ TEST_P(PackingAtlasTest, FreeRectanglesStayOutsideEveryReservedOne) {
             EXPECT_TRUE(f->Inside({0, 0, 256, 256, 0}));
             for (const std::string& p : paths) {
                 const SaveImageData* d = atlas.Find(p);
-                if (d && static_cast<size_t>(d->texIndex) == page)
+                if (d && static_cast<size_t>(d->texIndex) == page) {
                     ASSERT_FALSE(f->Overlaps(*d->rectangle)) << p;
+                }
             }
         }
     }

@@ -81,9 +81,11 @@ TEST(CommonUtilsTextures, LoadManifestFindsTheBundlesManifest) {
         LogCapture log;
         auto manifest = CommonUtils::LoadManifest(bundle);
         EXPECT_EQ(manifest != nullptr, c.found) << c.what;
-        if (manifest)
+        if (manifest) {
             EXPECT_EQ(manifest->GetDirectDependencies("ui"), std::vector<std::string>{"common"});
-        if (!manifest) EXPECT_TRUE(log.Contains("holds no manifest")) << c.what;
+        } else {
+            EXPECT_TRUE(log.Contains("holds no manifest")) << c.what;
+        }
     }
     LogCapture log;
     EXPECT_EQ(CommonUtils::LoadManifest(nullptr), nullptr);

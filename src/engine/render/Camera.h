@@ -14,6 +14,9 @@ namespace rk::engine {
 class RenderTexture;
 
 struct Ray {
+    Ray() = default;
+    // A constructor, not only an aggregate: bindings build values as T(args...).
+    Ray(Vector3 origin, Vector3 direction) : origin(origin), direction(direction) {}
     Vector3 origin;
     Vector3 direction;  // unit length
     Vector3 GetPoint(float distance) const { return origin + direction * distance; }
