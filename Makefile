@@ -20,7 +20,8 @@ test: build
 demo: build
 	@bash scripts/demo.sh $(BUILD)
 
-bench: deps
+bench:
+	@bash scripts/install-deps.sh bench
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRK_CHECKS=OFF -DRK_BUILD_TESTS=OFF -DRK_BUILD_BENCH=ON >/dev/null
 	@cmake --build build-bench -j$(JOBS) -- --no-print-directory
 	@bash scripts/bench.sh build-bench

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs. Idempotent, and silent when all are present.
-# `install-deps.sh fuzz` adds what the fuzz targets need.
+# `install-deps.sh fuzz` adds what the fuzz targets need, `install-deps.sh bench` the benchmarks'
+# peers (Mesa's EGL and GLES for the rasteriser, libstb for the packing comparison, node for the
+# occupancy peer).
 set -euo pipefail
 
 packages=(
@@ -15,8 +17,10 @@ packages=(
     libvorbis-dev
     zip unzip p7zip-full bsdiff
     libgtest-dev libgmock-dev libbenchmark-dev
-    libstb-dev
 )
+if [[ "${1:-}" == "bench" ]]; then
+    packages+=(libstb-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri nodejs)
+fi
 if [[ "${1:-}" == "fuzz" ]]; then
     packages+=(clang-14 libclang-rt-14-dev)
 fi
