@@ -89,6 +89,31 @@ SaveImageDataPtr PlaceRecord(AtlasPools& pools, Place&& place) {
     return ok ? data : nullptr;
 }
 
+// A request for an image already placed takes one more reference and is answered at once.
+// False when the path is not placed.
+template <class Cb>
+bool AnswerPlaced(const std::unordered_map<std::string, SaveImageDataPtr>& images,
+                  const std::string& path, Cb& callback, const PageView& pages) {
+    auto it = images.find(path);
+    if (it == images.end()) return false;
+    if (!callback) return true;
+    it->second->referenceCount += 1;
+    GetImageData answer;  // not pooled: only its callback is read
+    SetCallback(answer, std::move(callback));
+    Answer(pages, answer, *it->second, path);
+    return true;
+}
+
+// Adds a pooled task waiting for `path`.
+template <class Cb>
+void Queue(std::vector<GetImageDataPtr>& tasks, AtlasPools& pools, const std::string& path,
+           Cb callback) {
+    GetImageDataPtr task = pools.AllocateGetImageData();
+    task->path = path;
+    SetCallback(*task, std::move(callback));
+    tasks.push_back(std::move(task));
+}
+
 inline const SaveImageData* Find(const std::unordered_map<std::string, SaveImageDataPtr>& images,
                                  const std::string& path) {
     auto it = images.find(path);

@@ -58,19 +58,8 @@ void DynamicAtlas::Request(const std::string& path, const TexturePtr& texture, C
         callback(nullptr, engine::Rect{}, path);
         return;
     }
-    if (auto it = _usingRect.find(path); it != _usingRect.end()) {
-        if (!callback) return;
-        SaveImageData& data = *it->second;
-        data.referenceCount += 1;
-        GetImageData answer;  // not pooled: only its callback is read
-        atlas_pages::SetCallback(answer, std::move(callback));
-        atlas_pages::Answer(Pages(), answer, data, path);
-        return;
-    }
-    GetImageDataPtr task = m_pools.AllocateGetImageData();
-    task->path = path;
-    atlas_pages::SetCallback(*task, std::move(callback));
-    mGetImageTasks.push_back(std::move(task));
+    if (atlas_pages::AnswerPlaced(_usingRect, path, callback, Pages())) return;
+    atlas_pages::Queue(mGetImageTasks, m_pools, path, std::move(callback));
     OnRenderTexture(path, *texture);
 }
 
