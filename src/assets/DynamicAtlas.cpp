@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <type_traits>
 
+#include "assets/AtlasPageLists.h"
 #include "assets/DynamicAtlasManager.h"
 #include "engine/Log.h"
-#include "engine/render/Material.h"
 
 namespace rk {
 
@@ -19,42 +18,22 @@ DynamicAtlas::DynamicAtlas(DynamicAtlasGroup group, bool topFirst, AtlasPools& p
     : mTopFirst(topFirst), m_copyMode(AtlasConfig::kUsingCopyTexture), m_pools(pools) {
     mWidth = mHeight = PageSizeOf(group);
     mUVXDiv = mUVYDiv = 1.0f / static_cast<float>(mWidth);
-    if (!m_copyMode) {
-        mMaterial = atlas_pages::MakeMaterial(atlas_pages::kDynamicBlitShader);
-        mBlitParamId = atlas_pages::PropertyId(atlas_pages::kDrawRect);
-    }
+    atlas_pages::SetUpBlit(m_copyMode, atlas_pages::kDynamicBlitShader, mMaterial, mBlitParamId);
     CreateNewAtlas();
 }
 
+atlas_pages::PageView DynamicAtlas::Pages() const {
+    return {m_copyMode, m_tex2DList, m_RenderTexList, m_MaterialList};
+}
+
 void DynamicAtlas::CreateNewAtlas() {
-    // Every list grows by one together, so page i, material i and free list i stay paired even
-    // when making one of them fails.
-    mFreeAreasList.reserve(mFreeAreasList.size() + 1);
-    m_MaterialList.reserve(m_MaterialList.size() + 1);
-    FreeList areas;
-    areas.push_back(m_pools.rectangles.Allocate(0, 0, mWidth, mHeight));
-    if (m_copyMode) {
-        m_tex2DList.reserve(m_tex2DList.size() + 1);
-        auto page = atlas_pages::MakeTexturePage(mWidth);
-        auto material = atlas_pages::MakeTextureDisplayMaterial(page);
-        m_tex2DList.push_back(std::move(page));
-        m_MaterialList.push_back(std::move(material));
-    } else {
-        m_RenderTexList.reserve(m_RenderTexList.size() + 1);
-        auto page = atlas_pages::MakeRenderPage(mWidth);
-        atlas_pages::ClearPage(*page, *mMaterial, mBlitParamId);
-        auto material = atlas_pages::MakeDisplayMaterial(page);
-        m_RenderTexList.push_back(std::move(page));
-        m_MaterialList.push_back(std::move(material));
-    }
-    mFreeAreasList.push_back(std::move(areas));
+    atlas_pages::AddPage({mWidth, m_copyMode, mMaterial.get(), mBlitParamId, m_pools.rectangles,
+                          mFreeAreasList, m_tex2DList, m_RenderTexList, m_MaterialList});
 }
 
 bool DynamicAtlas::Refused(const std::string& path, const engine::Texture* texture,
                            Form form) const {
-    if (texture && texture->width() > 0 && texture->height() > 0 && texture->width() <= mWidth &&
-        texture->height() <= mHeight)
-        return false;
+    if (atlas_pages::Fits(texture, mWidth, mHeight)) return false;
     if (form == Form::Blit)
         Log::Error("Dynamic SetTexture\xEF\xBC\x9Atexture is null:" + path);
     else
@@ -79,72 +58,18 @@ void DynamicAtlas::Request(const std::string& path, const TexturePtr& texture, C
         callback(nullptr, engine::Rect{}, path);
         return;
     }
-    if (auto it = _usingRect.find(path); it != _usingRect.end()) {
-        if (!callback) return;
-        SaveImageData& data = *it->second;
-        data.referenceCount += 1;
-        GetImageData answer;  // not pooled: only its callback is read
-        if constexpr (std::is_same_v<Cb, script::OnCallBackMetRect>)
-            answer.BlitCallback = std::move(callback);
-        else
-            answer.callback = std::move(callback);
-        Answer(answer, data, path);
-        return;
-    }
-    GetImageDataPtr task = m_pools.AllocateGetImageData();
-    task->path = path;
-    if constexpr (std::is_same_v<Cb, script::OnCallBackMetRect>)
-        task->BlitCallback = std::move(callback);
-    else
-        task->callback = std::move(callback);
-    mGetImageTasks.push_back(std::move(task));
+    if (atlas_pages::AnswerPlaced(_usingRect, path, callback, Pages())) return;
+    atlas_pages::Queue(mGetImageTasks, m_pools, path, std::move(callback));
     OnRenderTexture(path, *texture);
 }
 
-void DynamicAtlas::Answer(const GetImageData& task, const SaveImageData& data,
-                          const std::string& path) const {
-    const size_t page = static_cast<size_t>(data.texIndex);
-    if (task.BlitCallback) {
-        task.BlitCallback(page < m_MaterialList.size() ? m_MaterialList[page] : nullptr, data.rect,
-                          path);
-    }
-    if (task.callback) {
-        TexturePtr texture;
-        if (m_copyMode && page < m_tex2DList.size())
-            texture = m_tex2DList[page];
-        else if (!m_copyMode && page < m_RenderTexList.size())
-            texture = atlas_pages::AsTexture(m_RenderTexList[page]);
-        task.callback(std::move(texture), data.rect, path);
-    }
-}
-
 void DynamicAtlas::OnRenderTexture(const std::string& path, const engine::Texture& texture) {
-    // The record and its rectangle exist before an area is taken, so nothing after the
-    // placement can fail and lose the area.
-    SaveImageDataPtr data;
     Placed placed;
-    bool ok = false;
-    try {
-        data = m_pools.AllocateSaveImageData(engine::Rect{});
-        data->rectangle = m_pools.rectangles.Allocate(0, 0, 0, 0);
-        ok = InsertArea(texture.width(), texture.height(), placed);
-    } catch (const std::exception& e) {
-        Log::Error(std::string("InsertArea error:") + e.what());
-    }
-    if (!ok) {
-        if (data) {
-            m_pools.rectangles.Release(std::move(data->rectangle));
-            m_pools.ReleaseSaveImageData(std::move(data));
-        }
+    SaveImageDataPtr data = atlas_pages::PlaceRecord(
+        m_pools, [&] { return InsertArea(texture.width(), texture.height(), placed); });
+    if (!data) {
         // No area could be reserved: the waiting requests are answered as refused.
-        for (size_t i = mGetImageTasks.size(); i-- > 0;) {
-            if (mGetImageTasks[i]->path != path) continue;
-            GetImageDataPtr task = std::move(mGetImageTasks[i]);
-            mGetImageTasks.erase(mGetImageTasks.begin() + static_cast<std::ptrdiff_t>(i));
-            task->BlitCallback(nullptr, engine::Rect{}, path);
-            task->callback(nullptr, engine::Rect{}, path);
-            m_pools.ReleaseGetImageData(std::move(task));
-        }
+        atlas_pages::AnswerWaiting(mGetImageTasks, path, nullptr, m_pools, Pages());
         return;
     }
     const IntegerRectangle& r = placed.rect;
@@ -157,9 +82,7 @@ void DynamicAtlas::OnRenderTexture(const std::string& path, const engine::Textur
                               atlas_pages::CornersOf(drawn, mWidth, mHeight));
     }
 
-    data->rect = ImageUvRect(r, mWidth, mHeight, mPadding, offset);
-    *data->rectangle = r;
-    data->texIndex = placed.index;
+    atlas_pages::FillRecord(*data, r, placed.index, mWidth, mHeight, mPadding, offset);
     if (!m_spareNodes.empty()) {
         auto node = std::move(m_spareNodes.back());
         m_spareNodes.pop_back();
@@ -169,15 +92,7 @@ void DynamicAtlas::OnRenderTexture(const std::string& path, const engine::Textur
     } else {
         _usingRect.emplace(path, data);
     }
-
-    for (size_t i = mGetImageTasks.size(); i-- > 0;) {
-        if (mGetImageTasks[i]->path != path) continue;
-        GetImageDataPtr task = std::move(mGetImageTasks[i]);
-        mGetImageTasks.erase(mGetImageTasks.begin() + static_cast<std::ptrdiff_t>(i));
-        data->referenceCount += 1;
-        Answer(*task, *data, path);
-        m_pools.ReleaseGetImageData(std::move(task));
-    }
+    atlas_pages::AnswerWaiting(mGetImageTasks, path, data.get(), m_pools, Pages());
 }
 
 FreeAreaChoice DynamicAtlas::GetFreeArea(int32_t width, int32_t height) {
@@ -264,18 +179,11 @@ void DynamicAtlas::Clear() {
 }
 
 const SaveImageData* DynamicAtlas::Find(const std::string& path) const {
-    auto it = _usingRect.find(path);
-    return it == _usingRect.end() ? nullptr : it->second.get();
+    return atlas_pages::Find(_usingRect, path);
 }
 
 std::vector<engine::Texture> DynamicAtlas::PagePixels() const {
-    std::vector<engine::Texture> pages;
-    if (m_copyMode) {
-        for (const TexturePtr& t : m_tex2DList) pages.push_back(*t);
-    } else {
-        for (const auto& rt : m_RenderTexList) pages.push_back(atlas_pages::ReadBack(*rt));
-    }
-    return pages;
+    return atlas_pages::PagePixels(Pages());
 }
 
 }  // namespace rk

@@ -14,6 +14,10 @@
 #include "assets/AtlasPages.h"
 #include "assets/AtlasTypes.h"
 
+namespace rk::atlas_pages {
+struct PageView;
+}  // namespace rk::atlas_pages
+
 namespace rk {
 
 class DynamicAtlas {
@@ -75,7 +79,7 @@ private:
     bool InsertArea(int32_t width, int32_t height, Placed& out);
     FreeAreaChoice GetFreeArea(int32_t width, int32_t height);
     void CreateNewAtlas();
-    void Answer(const GetImageData& task, const SaveImageData& data, const std::string& path) const;
+    atlas_pages::PageView Pages() const;
     bool Refused(const std::string& path, const engine::Texture* texture, Form form) const;
 
     float mUVXDiv = 0;

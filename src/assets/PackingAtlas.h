@@ -15,6 +15,10 @@
 #include "assets/AtlasPages.h"
 #include "assets/AtlasTypes.h"
 
+namespace rk::atlas_pages {
+struct PageView;
+}  // namespace rk::atlas_pages
+
 namespace rk {
 
 class PackingAtlas {
@@ -62,7 +66,7 @@ private:
     bool InsertArea(int32_t width, int32_t height, IntegerRectangle& out, int& index);
     FreeAreaChoice GetFreeArea(int32_t width, int32_t height);
     void CreateNewAtlas();
-    void Answer(const GetImageData& task, const SaveImageData& data, const std::string& path) const;
+    atlas_pages::PageView Pages() const;
 
     float mUVXDiv = 0;
     float mUVYDiv = 0;
