@@ -14,5 +14,6 @@ void RegisterEngineSdk(Registry& reg);
 void RegisterEngineAudio(Registry& reg);
 void RegisterEngineAssets(Registry& reg);
 void RegisterEngineRender(Registry& reg);
+void RegisterEngineUi(Registry& reg);
 
 }  // namespace rk::script

@@ -286,7 +286,8 @@ public:
     ClassBuilder<T> Class(const std::string& name, ObjectKind kind) {
         ClassInfo& cls = NewClass(name, kind, typeid(T));
         ClassSlot<T>::info = &cls;
-        if constexpr (std::is_destructible_v<T> && !std::is_trivially_destructible_v<T>) {
+        if constexpr (std::is_destructible_v<T> && !std::is_trivially_destructible_v<T> &&
+                      !std::is_abstract_v<T>) {
             if (kind == ObjectKind::Value) {
                 cls.destroy = [](BoxHeader* h) {
                     reinterpret_cast<ValueBox<T>*>(h)->~ValueBox<T>();

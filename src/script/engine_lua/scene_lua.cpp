@@ -2,6 +2,7 @@
 #include "engine/Component.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
+#include "engine/ui/RectTransformUtil.h"
 #include "script/EngineSurface.h"
 
 namespace rk::script {
@@ -25,6 +26,16 @@ void RegisterEngineScene(Registry& reg) {
                 return SceneObject::Create(name.value_or("SceneObject"));
             },
             {"name"})
+        // A UI object needs its RectTransform from the start: the transform is never replaced.
+        .Constructor(
+            [](std::string name, std::string transformType) {
+                if (transformType != "RectTransform" && transformType != "Transform")
+                    throw std::invalid_argument("SceneObject: '" + transformType +
+                                                "' is not a transform type");
+                return SceneObject::Create(std::move(name), nullptr,
+                                           transformType == "RectTransform");
+            },
+            {"name", "transformType"})
         .Property(
             "name", [](const SceneObject& o) { return o.Name(); },
             [](SceneObject& o, std::string n) { o.SetName(std::move(n)); })
@@ -120,6 +131,18 @@ void RegisterEngineScene(Registry& reg) {
         .Property("anchoredPosition", &RectTransform::AnchoredPosition,
                   &RectTransform::SetAnchoredPosition)
         .Property("rect", &RectTransform::rect)
+        .Property(
+            "offsetMin", [](const RectTransform& rt) { return engine::OffsetMin(rt); },
+            [](RectTransform& rt, Vector2 v) { engine::SetOffsetMin(rt, v); })
+        .Property(
+            "offsetMax", [](const RectTransform& rt) { return engine::OffsetMax(rt); },
+            [](RectTransform& rt, Vector2 v) { engine::SetOffsetMax(rt, v); })
+        // Bottom left, top left, top right, bottom right.
+        .Method("GetWorldCorners",
+                [](const RectTransform& rt) {
+                    const auto c = engine::GetWorldCorners(rt);
+                    return std::vector<Vector3>(c.begin(), c.end());
+                })
         .Method("SetSizeWithCurrentAnchors", &RectTransform::SetSizeWithCurrentAnchors,
                 {"axis", "size"});
 }

@@ -1,0 +1,104 @@
+// The UI toolkit as scripts see it: canvases and the graphics under them (components, reached
+// through handles), the image types, and the RectTransform helpers the UI adds.
+#include <stdexcept>
+#include <string>
+
+#include "engine/ComponentRegistry.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransformUtil.h"
+#include "script/EngineSurface.h"
+
+namespace rk::script {
+
+using engine::Canvas;
+using engine::Color;
+using engine::Graphic;
+using engine::Image;
+using engine::RawImage;
+using engine::Rect;
+using engine::RectTransform;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+engine::Vertex VertexAt(const Graphic& g, int index) {
+    engine::Vertex v;
+    if (!g.mesh().GetVertex(index, v))
+        throw std::out_of_range("vertex " + std::to_string(index) + " is not in the mesh (" +
+                                std::to_string(g.mesh().currentVertCount()) + " vertices)");
+    return v;
+}
+}  // namespace
+
+void RegisterEngineUi(Registry& reg) {
+    engine::RegisterEngineComponentType<Canvas>("Canvas");
+    engine::RegisterEngineComponentType<Graphic>("Graphic");
+    engine::RegisterEngineComponentType<Image>("Image");
+    engine::RegisterEngineComponentType<RawImage>("RawImage");
+
+    reg.Enum("ImageType").Value("Simple", int(Image::Type::Simple)).Value(
+        "Sliced", int(Image::Type::Sliced));
+
+    reg.Class<Canvas>("Canvas", ObjectKind::Handle)
+        .Base<engine::Component>()
+        .Property("graphicCount", [](const Canvas& c) { return int(c.Graphics().size()); })
+        // The frame does both steps; these let a script see the result without waiting a frame.
+        .Method("RebuildGraphics", &Canvas::RebuildGraphics)
+        .Method("Draw",
+                [](Canvas& c, std::shared_ptr<engine::RenderTexture> target) {
+                    if (!target) throw std::invalid_argument("Canvas.Draw: the target is nil");
+                    if (!target->IsCreated() && !target->Create())
+                        throw std::runtime_error("Canvas.Draw: the target could not be created");
+                    c.Draw(*target);
+                },
+                {"target"});
+
+    reg.Class<Graphic>("Graphic", ObjectKind::Handle)
+        .Base<engine::Component>()
+        .Property("color", &Graphic::color, &Graphic::SetColor)
+        .Property(
+            "material", [](const Graphic& g) { return g.material(); },
+            [](Graphic& g, std::shared_ptr<engine::Material> m) { g.SetMaterial(std::move(m)); })
+        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Field("maskable", &Graphic::maskable)
+        .Property("mainTexture", [](const Graphic& g) { return g.mainTexture(); })
+        .Property("rectTransform", &Graphic::rectTransform)
+        .Property("isDirty", &Graphic::IsDirty)
+        .Property("vertexCount", [](const Graphic& g) { return g.mesh().currentVertCount(); })
+        .Property("indexCount", [](const Graphic& g) { return g.mesh().currentIndexCount(); })
+        .Method("GetVertexPosition",
+                [](const Graphic& g, int index) { return VertexAt(g, index).position; },
+                {"index"})
+        .Method("GetVertexColor",
+                [](const Graphic& g, int index) { return VertexAt(g, index).color; }, {"index"})
+        .Method("GetVertexUV", [](const Graphic& g, int index) { return VertexAt(g, index).uv; },
+                {"index"})
+        .Method("SetAllDirty", &Graphic::SetVerticesDirty)
+        .Method("SetVerticesDirty", &Graphic::SetVerticesDirty);
+
+    reg.Class<Image>("Image", ObjectKind::Handle)
+        .Base<Graphic>()
+        .Property(
+            "sprite", [](const Image& i) { return i.sprite(); },
+            [](Image& i, std::shared_ptr<engine::Sprite> s) { i.SetSprite(std::move(s)); })
+        .Property(
+            "type", [](const Image& i) { return int(i.type()); },
+            [](Image& i, int t) {
+                if (t != int(Image::Type::Simple) && t != int(Image::Type::Sliced))
+                    throw std::invalid_argument("Image.type: " + std::to_string(t) +
+                                                " is not an ImageType");
+                i.SetType(Image::Type(t));
+            })
+        .Property("fillCenter", &Image::fillCenter, &Image::SetFillCenter);
+
+    reg.Class<RawImage>("RawImage", ObjectKind::Handle)
+        .Base<Graphic>()
+        .Property(
+            "texture", [](const RawImage& r) { return r.texture(); },
+            [](RawImage& r, std::shared_ptr<engine::Texture> t) { r.SetTexture(std::move(t)); })
+        .Property("uvRect", &RawImage::uvRect, &RawImage::SetUvRect);
+}
+
+}  // namespace rk::script
