@@ -92,6 +92,28 @@ test("a canvas draws its images into a target", function()
     SceneObject.DestroyImmediate(root)
 end)
 
+test("filled images from a script", function()
+    local root = uiObject("canvas")
+    local canvas = root:AddComponent("Canvas")
+    local image = uiObject("fill", root):AddComponent("Image")
+    image.transform.sizeDelta = Vector2(10, 10)
+    image.type = ImageType.Filled
+    image.fillMethod = FillMethod.Horizontal
+    image.fillAmount = 0.5
+    image.fillOrigin = 0
+    canvas:RebuildGraphics()
+    eq(image.vertexCount, 4)
+    eq(image:GetVertexPosition(2), Vector2(0, 5), "half from the left")
+    image.fillAmount = 3
+    eq(image.fillAmount, 1, "kept in range")
+    raises(function() image.fillMethod = 9 end, "not a FillMethod")
+    image.preserveAspect = true
+    eq(image.preserveAspect, true)
+    image:SetNativeSize()
+    eq(image.transform.sizeDelta, Vector2(10, 10), "no sprite leaves the size")
+    SceneObject.DestroyImmediate(root)
+end)
+
 test("unknown transform types are refused", function()
     raises(function() SceneObject("x", "Banana") end, "not a transform type")
 end)
