@@ -12,6 +12,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransformUtil.h"
 #include "engine/ui/VertexHelper.h"
@@ -408,6 +409,49 @@ TEST_F(UiTest, TiledImagesNativeSizeAndPreservedAspect) {
     img->SetSprite(nullptr);
     img->SetNativeSize();
     EXPECT_EQ(rt->SizeDelta(), (Vector2{8, 4})) << "no sprite leaves the size";
+}
+
+
+TEST_F(UiTest, CanvasGroupAlphaMultipliesDownTheTree) {
+    SceneObject* root = SceneObject::Create("canvas", nullptr, true);
+    auto* canvas = root->AddComponent<Canvas>();
+    RectTransform* panel = Element("panel", root->transform(), {0, 0}, {64, 64});
+    RectTransform* box = Element("box", panel, {0, 0}, {8, 8});
+    auto* img = box->sceneObject()->AddComponent<Image>();
+    img->SetColor({1, 0, 0, 1});
+    auto* outer = panel->sceneObject()->AddComponent<CanvasGroup>();
+    auto* inner = box->sceneObject()->AddComponent<CanvasGroup>();
+    outer->SetAlpha(0.5f);
+    inner->SetAlpha(0.5f);
+    EXPECT_NEAR(CanvasGroup::GroupAlpha(box), 0.25f, kEps);
+    inner->ignoreParentGroups = true;
+    EXPECT_NEAR(CanvasGroup::GroupAlpha(box), 0.5f, kEps) << "the parent group is ignored";
+    inner->SetEnabled(false);
+    EXPECT_NEAR(CanvasGroup::GroupAlpha(box), 0.5f, kEps) << "a disabled group counts as 1";
+    inner->SetEnabled(true);
+    inner->SetAlpha(7);
+    EXPECT_EQ(inner->alpha(), 1.0f);
+
+    struct Case {
+        float alpha;
+        bool drawn;
+    };
+    for (const Case c : {Case{0.0f, false}, Case{1.0f, true}}) {
+        inner->SetAlpha(c.alpha);
+        canvas->RebuildGraphics();
+        Texture target(64, 64);
+        canvas->Draw(target);
+        EXPECT_EQ(target.GetPixel(32, 31) != 0u, c.drawn) << "alpha " << c.alpha;
+    }
+    inner->SetAlpha(0.5f);
+    canvas->RebuildGraphics();
+    Texture target(64, 64);
+    canvas->Draw(target);
+    const uint32_t half = target.GetPixel(32, 31);
+    EXPECT_NE(half, 0u);
+    EXPECT_NE(half, 0xff0000ffu) << "half alpha does not draw at full strength";
+    EXPECT_EQ(img->color().a, 1.0f) << "the graphic's own colour is untouched";
+    DestroyImmediate(root);
 }
 
 }  // namespace

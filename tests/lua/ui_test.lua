@@ -89,6 +89,13 @@ test("a canvas draws its images into a target", function()
     eq(target:GetPixel(3, h - 1 - 3), 0x00ff00ff, "inside the image")
     eq(target:GetPixel(0, h - 1), 0, "outside stays clear")
     raises(function() canvas:Draw(nil) end, "target is nil")
+
+    local group = child:AddComponent("CanvasGroup")
+    group.alpha = 0
+    eq(group.alpha, 0)
+    local faded = RenderTexture(Screen.width, Screen.height)
+    canvas:Draw(faded)
+    eq(faded:GetPixel(3, h - 1 - 3), 0, "a group at alpha 0 hides the image")
     SceneObject.DestroyImmediate(root)
 end)
 

@@ -6,6 +6,7 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransformUtil.h"
 #include "script/EngineSurface.h"
@@ -13,6 +14,7 @@
 namespace rk::script {
 
 using engine::Canvas;
+using engine::CanvasGroup;
 using engine::Color;
 using engine::Graphic;
 using engine::Image;
@@ -37,6 +39,7 @@ void RegisterEngineUi(Registry& reg) {
     engine::RegisterEngineComponentType<Graphic>("Graphic");
     engine::RegisterEngineComponentType<Image>("Image");
     engine::RegisterEngineComponentType<RawImage>("RawImage");
+    engine::RegisterEngineComponentType<CanvasGroup>("CanvasGroup");
 
     reg.Enum("ImageType")
         .Value("Simple", int(Image::Type::Simple))
@@ -63,6 +66,13 @@ void RegisterEngineUi(Registry& reg) {
                     c.Draw(*target);
                 },
                 {"target"});
+
+    reg.Class<CanvasGroup>("CanvasGroup", ObjectKind::Handle)
+        .Base<engine::Component>()
+        .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha)
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
 
     reg.Class<Graphic>("Graphic", ObjectKind::Handle)
         .Base<engine::Component>()
