@@ -12,6 +12,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransformUtil.h"
 #include "engine/ui/VertexHelper.h"
@@ -273,6 +274,186 @@ TEST_F(UiTest, CanvasDrawsSlicedFrameAndRawImage) {
     EXPECT_EQ(shot->GetPixel(26, 63 - 26), 0xc02020ffu) << "the raw image's red corner";
     EXPECT_EQ(shot->GetPixel(36, 63 - 36), 0x20a040ffu) << "the raw image's green part";
     EXPECT_TRUE(rk::test::MatchesGolden(*shot, "ui_sliced_frame"));
+}
+
+
+// Covered area and whether a rect-local point falls inside the mesh's triangles.
+float MeshArea(const VertexHelper& m) {
+    float area = 0;
+    const auto& v = m.vertices();
+    const auto& ix = m.indices();
+    for (size_t i = 0; i + 2 < ix.size(); i += 3) {
+        const Vector2 a = v[ix[i]].position, b = v[ix[i + 1]].position, c = v[ix[i + 2]].position;
+        area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+    }
+    return area;
+}
+
+bool MeshCovers(const VertexHelper& m, Vector2 p) {
+    const auto& v = m.vertices();
+    const auto& ix = m.indices();
+    auto side = [](Vector2 a, Vector2 b, Vector2 q) {
+        return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+    };
+    for (size_t i = 0; i + 2 < ix.size(); i += 3) {
+        const Vector2 a = v[ix[i]].position, b = v[ix[i + 1]].position, c = v[ix[i + 2]].position;
+        const float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+        if ((d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0)) return true;
+    }
+    return false;
+}
+
+TEST_F(UiTest, FilledImageMeshes) {
+    using M = Image::FillMethod;
+    struct Case {
+        const char* what;
+        M method;
+        int origin;
+        bool clockwise;
+        float amount;
+        float area;  // of the 20x20 rect (pivot centre: local -10..10)
+        Vector2 inside, outside;
+    };
+    const Case cases[] = {
+        {"horizontal from the left", M::Horizontal, 0, true, 0.25f, 100, {-8, 0}, {-3, 0}},
+        {"horizontal from the right", M::Horizontal, 1, true, 0.25f, 100, {8, 0}, {3, 0}},
+        {"vertical from the bottom", M::Vertical, 0, true, 0.5f, 200, {0, -2}, {0, 2}},
+        {"vertical from the top", M::Vertical, 1, true, 0.5f, 200, {0, 2}, {0, -2}},
+        {"radial90 bottom left clockwise, half: the upper-left triangle", M::Radial90, 0, true,
+         0.5f, 200, {-8, 8}, {8, -8}},
+        {"radial90 bottom left counter-clockwise, half: the lower-right triangle", M::Radial90, 0,
+         false, 0.5f, 200, {8, -8}, {-8, 8}},
+        {"radial90 top right clockwise, half", M::Radial90, 2, true, 0.5f, 200, {8, -8},
+         {-8, 8}},
+        {"radial180 bottom clockwise, half: the left half", M::Radial180, 0, true, 0.5f, 200,
+         {-5, 5}, {5, 5}},
+        {"radial180 bottom counter-clockwise, half: the right half", M::Radial180, 0, false, 0.5f,
+         200, {5, 5}, {-5, 5}},
+        {"radial180 left clockwise, half: the top half", M::Radial180, 1, true, 0.5f, 200,
+         {0, 5}, {0, -5}},
+        {"radial360 bottom clockwise, quarter: the lower-left quarter", M::Radial360, 0, true,
+         0.25f, 100, {-5, -5}, {5, -5}},
+        {"radial360 bottom counter-clockwise, quarter: the lower-right quarter", M::Radial360, 0,
+         false, 0.25f, 100, {5, -5}, {-5, -5}},
+        {"radial360 right clockwise, quarter: the lower-right quarter", M::Radial360, 1, true,
+         0.25f, 100, {5, -5}, {5, 5}},
+        {"radial360 top clockwise, three quarters", M::Radial360, 2, true, 0.75f, 300, {-5, -5},
+         {-5, 5}},
+        {"radial360 an eighth reaches the corner", M::Radial360, 0, true, 0.125f, 50, {-2, -9},
+         {-9, -2}},
+        {"nothing filled", M::Radial360, 0, true, 0.0f, 0, {99, 99}, {0, 0}},
+        {"all filled", M::Radial180, 3, false, 1.0f, 400, {9, 9}, {11, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RectTransform* rt = Element("img", nullptr, {0, 0}, {20, 20});
+        auto* img = rt->sceneObject()->AddComponent<Image>();
+        img->SetType(Image::Type::Filled);
+        img->SetFillMethod(c.method);
+        img->SetFillOrigin(c.origin);
+        img->SetFillClockwise(c.clockwise);
+        img->SetFillAmount(c.amount);
+        img->Rebuild();
+        EXPECT_NEAR(MeshArea(img->mesh()), c.area, 0.05f);
+        if (c.area > 0) {
+            EXPECT_TRUE(MeshCovers(img->mesh(), c.inside));
+        }
+        EXPECT_FALSE(MeshCovers(img->mesh(), c.outside));
+        DestroyImmediate(rt->sceneObject());
+    }
+}
+
+TEST_F(UiTest, FillAmountAndOriginAreKeptInRange) {
+    RectTransform* rt = Element("img", nullptr, {0, 0}, {20, 20});
+    auto* img = rt->sceneObject()->AddComponent<Image>();
+    img->SetFillAmount(2);
+    EXPECT_EQ(img->fillAmount(), 1.0f);
+    img->SetFillAmount(-1);
+    EXPECT_EQ(img->fillAmount(), 0.0f);
+    img->SetFillAmount(std::nanf(""));
+    EXPECT_EQ(img->fillAmount(), 0.0f);
+    img->SetFillOrigin(9);
+    EXPECT_EQ(img->fillOrigin(), 3);
+}
+
+TEST_F(UiTest, TiledImagesNativeSizeAndPreservedAspect) {
+    auto tex = FrameTexture(0xff0000ffu, 0x00ff00ffu);
+    // 8x4 pixels at 100 per unit: an 8x4 native size.
+    auto sprite = Sprite::Create(tex, {0, 0, 8, 4}, {0.5f, 0.5f});
+    RectTransform* rt = Element("img", nullptr, {0, 0}, {20, 10});
+    auto* img = rt->sceneObject()->AddComponent<Image>();
+    img->SetSprite(sprite);
+    img->SetType(Image::Type::Tiled);
+    img->Rebuild();
+    // 20 across is two whole tiles and a half; 10 up is two and a half.
+    EXPECT_EQ(img->mesh().currentVertCount(), 9 * 4);
+    EXPECT_NEAR(MeshArea(img->mesh()), 200, 1e-3f);
+    Vertex last;
+    ASSERT_TRUE(img->mesh().GetVertex(9 * 4 - 2, last));
+    EXPECT_NEAR(last.position.x, 10, kEps);
+    EXPECT_NEAR(last.position.y, 5, kEps);
+    const Vector4 outer = sprite->outerUV();
+    EXPECT_NEAR(last.uv.x, outer.x + (outer.z - outer.x) * 0.5f, kEps) << "the cut tile's uv";
+
+    img->SetType(Image::Type::Simple);
+    img->SetPreserveAspect(true);
+    rt->SetSizeDelta({20, 20});
+    img->Rebuild();
+    Vertex bl, tr;
+    ASSERT_TRUE(img->mesh().GetVertex(0, bl));
+    ASSERT_TRUE(img->mesh().GetVertex(2, tr));
+    EXPECT_NEAR(tr.position.x - bl.position.x, 20, kEps);
+    EXPECT_NEAR(tr.position.y - bl.position.y, 10, kEps) << "2:1 kept inside a square";
+    EXPECT_NEAR(bl.position.y, -5, kEps) << "centred on the pivot";
+
+    img->SetNativeSize();
+    EXPECT_EQ(rt->SizeDelta(), (Vector2{8, 4}));
+    img->SetSprite(nullptr);
+    img->SetNativeSize();
+    EXPECT_EQ(rt->SizeDelta(), (Vector2{8, 4})) << "no sprite leaves the size";
+}
+
+
+TEST_F(UiTest, CanvasGroupAlphaMultipliesDownTheTree) {
+    SceneObject* root = SceneObject::Create("canvas", nullptr, true);
+    auto* canvas = root->AddComponent<Canvas>();
+    RectTransform* panel = Element("panel", root->transform(), {0, 0}, {64, 64});
+    RectTransform* box = Element("box", panel, {0, 0}, {8, 8});
+    auto* img = box->sceneObject()->AddComponent<Image>();
+    img->SetColor({1, 0, 0, 1});
+    auto* outer = panel->sceneObject()->AddComponent<CanvasGroup>();
+    auto* inner = box->sceneObject()->AddComponent<CanvasGroup>();
+    outer->SetAlpha(0.5f);
+    inner->SetAlpha(0.5f);
+    EXPECT_NEAR(CanvasGroup::GroupAlpha(box), 0.25f, kEps);
+    inner->ignoreParentGroups = true;
+    EXPECT_NEAR(CanvasGroup::GroupAlpha(box), 0.5f, kEps) << "the parent group is ignored";
+    inner->SetEnabled(false);
+    EXPECT_NEAR(CanvasGroup::GroupAlpha(box), 0.5f, kEps) << "a disabled group counts as 1";
+    inner->SetEnabled(true);
+    inner->SetAlpha(7);
+    EXPECT_EQ(inner->alpha(), 1.0f);
+
+    struct Case {
+        float alpha;
+        bool drawn;
+    };
+    for (const Case c : {Case{0.0f, false}, Case{1.0f, true}}) {
+        inner->SetAlpha(c.alpha);
+        canvas->RebuildGraphics();
+        Texture target(64, 64);
+        canvas->Draw(target);
+        EXPECT_EQ(target.GetPixel(32, 31) != 0u, c.drawn) << "alpha " << c.alpha;
+    }
+    inner->SetAlpha(0.5f);
+    canvas->RebuildGraphics();
+    Texture target(64, 64);
+    canvas->Draw(target);
+    const uint32_t half = target.GetPixel(32, 31);
+    EXPECT_NE(half, 0u);
+    EXPECT_NE(half, 0xff0000ffu) << "half alpha does not draw at full strength";
+    EXPECT_EQ(img->color().a, 1.0f) << "the graphic's own colour is untouched";
+    DestroyImmediate(root);
 }
 
 }  // namespace

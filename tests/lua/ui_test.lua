@@ -89,6 +89,35 @@ test("a canvas draws its images into a target", function()
     eq(target:GetPixel(3, h - 1 - 3), 0x00ff00ff, "inside the image")
     eq(target:GetPixel(0, h - 1), 0, "outside stays clear")
     raises(function() canvas:Draw(nil) end, "target is nil")
+
+    local group = child:AddComponent("CanvasGroup")
+    group.alpha = 0
+    eq(group.alpha, 0)
+    local faded = RenderTexture(Screen.width, Screen.height)
+    canvas:Draw(faded)
+    eq(faded:GetPixel(3, h - 1 - 3), 0, "a group at alpha 0 hides the image")
+    SceneObject.DestroyImmediate(root)
+end)
+
+test("filled images from a script", function()
+    local root = uiObject("canvas")
+    local canvas = root:AddComponent("Canvas")
+    local image = uiObject("fill", root):AddComponent("Image")
+    image.transform.sizeDelta = Vector2(10, 10)
+    image.type = ImageType.Filled
+    image.fillMethod = FillMethod.Horizontal
+    image.fillAmount = 0.5
+    image.fillOrigin = 0
+    canvas:RebuildGraphics()
+    eq(image.vertexCount, 4)
+    eq(image:GetVertexPosition(2), Vector2(0, 5), "half from the left")
+    image.fillAmount = 3
+    eq(image.fillAmount, 1, "kept in range")
+    raises(function() image.fillMethod = 9 end, "not a FillMethod")
+    image.preserveAspect = true
+    eq(image.preserveAspect, true)
+    image:SetNativeSize()
+    eq(image.transform.sizeDelta, Vector2(10, 10), "no sprite leaves the size")
     SceneObject.DestroyImmediate(root)
 end)
 

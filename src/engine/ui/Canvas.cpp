@@ -4,6 +4,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 
 namespace rk::engine {
@@ -69,10 +70,13 @@ void Canvas::Draw(Texture& target) {
         const VertexHelper& mesh = g->mesh();
         RectTransform* rt = g->rectTransform();
         if (!rt || mesh.indices().empty()) continue;
+        const float groupAlpha = CanvasGroup::GroupAlpha(rt);
+        if (groupAlpha <= 0) continue;
         world.assign(mesh.vertices().begin(), mesh.vertices().end());
         for (Vertex& v : world) {
             const Vector3 p = rt->TransformPoint({v.position.x, v.position.y, 0});
             v.position = {p.x, p.y};
+            v.color.a *= groupAlpha;
         }
         const std::shared_ptr<Material>& chosen =
             g->material() ? g->material() : Graphic::DefaultMaterial();

@@ -1,6 +1,7 @@
 #include "engine/ui/Graphic.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
@@ -70,9 +71,179 @@ std::shared_ptr<Texture> Image::mainTexture() const {
     return m_sprite ? m_sprite->texture() : nullptr;
 }
 
+void Image::SetFillMethod(FillMethod m) {
+    m_fillMethod = m;
+    SetVerticesDirty();
+}
+
+void Image::SetFillAmount(float amount) {
+    m_fillAmount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+    SetVerticesDirty();
+}
+
+void Image::SetFillClockwise(bool clockwise) {
+    m_fillClockwise = clockwise;
+    SetVerticesDirty();
+}
+
+void Image::SetFillOrigin(int origin) {
+    m_fillOrigin = std::clamp(origin, 0, 3);
+    SetVerticesDirty();
+}
+
+void Image::SetPreserveAspect(bool keep) {
+    m_preserveAspect = keep;
+    SetVerticesDirty();
+}
+
+Vector2 Image::NativeSize() const {
+    if (!m_sprite || m_sprite->pixelsPerUnit() <= 0) return {};
+    const float k = 100.0f / m_sprite->pixelsPerUnit();
+    return {m_sprite->rect().width * k, m_sprite->rect().height * k};
+}
+
+void Image::SetNativeSize() {
+    RectTransform* rt = rectTransform();
+    if (!rt || !m_sprite) return;
+    rt->SetAnchorMax(rt->AnchorMin());
+    rt->SetSizeDelta(NativeSize());
+    SetVerticesDirty();
+}
+
+namespace {
+
+using Poly = std::vector<Vector2>;
+
+// The part of the unit square swept from its corner (0, 0), starting along +y and turning
+// clockwise towards +x, by `amount` of a quarter turn.
+Poly QuarterSweep(float amount) {
+    if (amount <= 0) return {};
+    if (amount >= 1) return {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const float angle = amount * 1.5707963f;
+    if (amount <= 0.5f) return {{0, 0}, {0, 1}, {std::tan(angle), 1}};
+    return {{0, 0}, {0, 1}, {1, 1}, {1, 1.0f / std::tan(angle)}};
+}
+
+template <class F>
+Poly Mapped(const Poly& p, F f) {
+    Poly out;
+    for (Vector2 v : p) out.push_back(f(v));
+    return out;
+}
+
+Vector2 TurnClockwise(Vector2 v) { return {v.y, 1 - v.x}; }
+Vector2 TurnCounterClockwise(Vector2 v) { return {1 - v.y, v.x}; }
+
+// The filled parts of the unit square, as convex polygons (each a fan from its first point).
+std::vector<Poly> FillPolygons(Image::FillMethod method, float amount, int origin,
+                               bool clockwise) {
+    std::vector<Poly> polys;
+    const float a = std::clamp(amount, 0.0f, 1.0f);
+    if (a <= 0) return polys;
+    switch (method) {
+        case Image::FillMethod::Horizontal:
+            if (origin % 2 == 0) polys.push_back({{0, 0}, {0, 1}, {a, 1}, {a, 0}});
+            else polys.push_back({{1 - a, 0}, {1 - a, 1}, {1, 1}, {1, 0}});
+            return polys;
+        case Image::FillMethod::Vertical:
+            if (origin % 2 == 0) polys.push_back({{0, 0}, {0, a}, {1, a}, {1, 0}});
+            else polys.push_back({{0, 1 - a}, {0, 1}, {1, 1}, {1, 1 - a}});
+            return polys;
+        case Image::FillMethod::Radial90:
+            // Canonical: from the bottom-left corner, starting up; the mirror starts right.
+            polys.push_back(QuarterSweep(a));
+            if (!clockwise) polys[0] = Mapped(polys[0], [](Vector2 v) { return Vector2{v.y, v.x}; });
+            break;
+        case Image::FillMethod::Radial180:
+            // Canonical: from the bottom middle, starting left, the left half then the right.
+            polys.push_back(Mapped(QuarterSweep(a * 2), [](Vector2 v) {
+                return Vector2{0.5f * (1 - v.y), v.x};
+            }));
+            polys.push_back(Mapped(QuarterSweep(a * 2 - 1), [](Vector2 v) {
+                return Vector2{0.5f + 0.5f * v.x, v.y};
+            }));
+            break;
+        case Image::FillMethod::Radial360: {
+            // Canonical: from the centre, starting down, quarter by quarter.
+            Poly q = Mapped(QuarterSweep(a * 4), [](Vector2 v) {
+                return Vector2{0.5f * (1 - v.x), 0.5f * (1 - v.y)};
+            });
+            polys.push_back(q);
+            for (int i = 1; i < 4; ++i) {
+                Poly next = Mapped(QuarterSweep(a * 4 - i), [](Vector2 v) {
+                    return Vector2{0.5f * (1 - v.x), 0.5f * (1 - v.y)};
+                });
+                for (int k = 0; k < i; ++k) next = Mapped(next, TurnClockwise);
+                polys.push_back(next);
+            }
+            break;
+        }
+    }
+    const bool radial90 = method == Image::FillMethod::Radial90;
+    for (Poly& p : polys) {
+        if (!clockwise && !radial90) p = Mapped(p, [](Vector2 v) { return Vector2{1 - v.x, v.y}; });
+        for (int k = 0; k < origin; ++k)
+            p = Mapped(p, method == Image::FillMethod::Radial360 ? TurnCounterClockwise
+                                                                  : TurnClockwise);
+    }
+    return polys;
+}
+
+}  // namespace
+
 void Image::OnPopulateMesh(VertexHelper& mesh, Rect r) {
     const Vector4 outer = m_sprite ? m_sprite->outerUV() : Vector4{0, 0, 1, 1};
     const Vector4 border = m_sprite ? m_sprite->border() : Vector4{};
+    const Vector2 native = NativeSize();
+    if (m_preserveAspect && (m_type == Type::Simple || m_type == Type::Filled) && native.x > 0 &&
+        native.y > 0 && r.width > 0 && r.height > 0) {
+        const Vector2 pivot = rectTransform() ? rectTransform()->Pivot() : Vector2{0.5f, 0.5f};
+        const float spriteAspect = native.x / native.y;
+        if (r.width / r.height > spriteAspect) {
+            const float w = r.height * spriteAspect;
+            r.x += (r.width - w) * pivot.x;
+            r.width = w;
+        } else {
+            const float h = r.width / spriteAspect;
+            r.y += (r.height - h) * pivot.y;
+            r.height = h;
+        }
+    }
+    if (m_type == Type::Filled) {
+        for (const Poly& p : FillPolygons(m_fillMethod, m_fillAmount, m_fillOrigin,
+                                          m_fillClockwise)) {
+            if (p.size() < 3) continue;
+            const int first = mesh.currentVertCount();
+            for (Vector2 n : p)
+                mesh.AddVert({r.x + n.x * r.width, r.y + n.y * r.height}, color(),
+                             {outer.x + n.x * (outer.z - outer.x), outer.y + n.y * (outer.w - outer.y)});
+            for (int i = 1; i + 1 < int(p.size()); ++i)
+                mesh.AddTriangle(first, first + i, first + i + 1);
+        }
+        return;
+    }
+    if (m_type == Type::Tiled && native.x > 0 && native.y > 0 && r.width > 0 && r.height > 0) {
+        // Tiles of the sprite's native size from the bottom left; the last row and column are
+        // cut. Very small tiles grow so one image stays a bounded mesh.
+        constexpr float kMaxTiles = 16384;
+        float tw = native.x, th = native.y;
+        const float count = std::ceil(r.width / tw) * std::ceil(r.height / th);
+        if (count > kMaxTiles) {
+            const float k = std::sqrt(count / kMaxTiles) * 1.01f;
+            tw *= k;
+            th *= k;
+        }
+        for (float y = r.yMin(); y < r.yMax(); y += th) {
+            const float y1 = std::min(y + th, r.yMax());
+            const float v1 = outer.y + (outer.w - outer.y) * ((y1 - y) / th);
+            for (float x = r.xMin(); x < r.xMax(); x += tw) {
+                const float x1 = std::min(x + tw, r.xMax());
+                const float u1 = outer.x + (outer.z - outer.x) * ((x1 - x) / tw);
+                AddQuad(mesh, {x, y}, {x1, y1}, color(), {outer.x, outer.y}, {u1, v1});
+            }
+        }
+        return;
+    }
     const bool sliced = m_type == Type::Sliced && m_sprite &&
                         (border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0);
     if (!sliced) {

@@ -62,7 +62,11 @@ private:
 
 class Image : public Graphic {
     RK_COMPONENT(Image)
-    enum class Type { Simple = 0, Sliced = 1 };
+    enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
+    // Fill origins: Horizontal 0 left, 1 right; Vertical 0 bottom, 1 top; Radial90 0 bottom
+    // left, 1 top left, 2 top right, 3 bottom right; Radial180 0 bottom, 1 left, 2 top, 3 right;
+    // Radial360 0 bottom, 1 right, 2 top, 3 left.
+    enum class FillMethod { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
 
     const std::shared_ptr<Sprite>& sprite() const { return m_sprite; }
     void SetSprite(std::shared_ptr<Sprite> sprite);
@@ -71,6 +75,23 @@ class Image : public Graphic {
     // Whether a sliced image fills its centre cell.
     bool fillCenter() const { return m_fillCenter; }
     void SetFillCenter(bool fill);
+    FillMethod fillMethod() const { return m_fillMethod; }
+    void SetFillMethod(FillMethod m);
+    // Kept in [0, 1].
+    float fillAmount() const { return m_fillAmount; }
+    void SetFillAmount(float amount);
+    bool fillClockwise() const { return m_fillClockwise; }
+    void SetFillClockwise(bool clockwise);
+    // Kept in [0, 3]; the horizontal and vertical fills read it modulo 2.
+    int fillOrigin() const { return m_fillOrigin; }
+    void SetFillOrigin(int origin);
+    // Simple and filled images keep the sprite's aspect, shrunk into the rect about its pivot.
+    bool preserveAspect() const { return m_preserveAspect; }
+    void SetPreserveAspect(bool keep);
+    // The sprite's size in rect units (its pixels at 100 per unit); zero without a sprite.
+    Vector2 NativeSize() const;
+    // Sizes the rect to NativeSize, anchors collapsed to anchorMin. No sprite: no change.
+    void SetNativeSize();
 
     std::shared_ptr<Texture> mainTexture() const override;
 
@@ -81,6 +102,11 @@ private:
     std::shared_ptr<Sprite> m_sprite;
     Type m_type = Type::Simple;
     bool m_fillCenter = true;
+    FillMethod m_fillMethod = FillMethod::Radial360;
+    float m_fillAmount = 1.0f;
+    bool m_fillClockwise = true;
+    int m_fillOrigin = 0;
+    bool m_preserveAspect = false;
 };
 
 class RawImage : public Graphic {

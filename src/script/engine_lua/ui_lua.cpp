@@ -6,6 +6,7 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransformUtil.h"
 #include "script/EngineSurface.h"
@@ -13,6 +14,7 @@
 namespace rk::script {
 
 using engine::Canvas;
+using engine::CanvasGroup;
 using engine::Color;
 using engine::Graphic;
 using engine::Image;
@@ -37,9 +39,19 @@ void RegisterEngineUi(Registry& reg) {
     engine::RegisterEngineComponentType<Graphic>("Graphic");
     engine::RegisterEngineComponentType<Image>("Image");
     engine::RegisterEngineComponentType<RawImage>("RawImage");
+    engine::RegisterEngineComponentType<CanvasGroup>("CanvasGroup");
 
-    reg.Enum("ImageType").Value("Simple", int(Image::Type::Simple)).Value(
-        "Sliced", int(Image::Type::Sliced));
+    reg.Enum("ImageType")
+        .Value("Simple", int(Image::Type::Simple))
+        .Value("Sliced", int(Image::Type::Sliced))
+        .Value("Tiled", int(Image::Type::Tiled))
+        .Value("Filled", int(Image::Type::Filled));
+    reg.Enum("FillMethod")
+        .Value("Horizontal", int(Image::FillMethod::Horizontal))
+        .Value("Vertical", int(Image::FillMethod::Vertical))
+        .Value("Radial90", int(Image::FillMethod::Radial90))
+        .Value("Radial180", int(Image::FillMethod::Radial180))
+        .Value("Radial360", int(Image::FillMethod::Radial360));
 
     reg.Class<Canvas>("Canvas", ObjectKind::Handle)
         .Base<engine::Component>()
@@ -54,6 +66,13 @@ void RegisterEngineUi(Registry& reg) {
                     c.Draw(*target);
                 },
                 {"target"});
+
+    reg.Class<CanvasGroup>("CanvasGroup", ObjectKind::Handle)
+        .Base<engine::Component>()
+        .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha)
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
 
     reg.Class<Graphic>("Graphic", ObjectKind::Handle)
         .Base<engine::Component>()
@@ -86,12 +105,26 @@ void RegisterEngineUi(Registry& reg) {
         .Property(
             "type", [](const Image& i) { return int(i.type()); },
             [](Image& i, int t) {
-                if (t != int(Image::Type::Simple) && t != int(Image::Type::Sliced))
+                if (t < int(Image::Type::Simple) || t > int(Image::Type::Filled))
                     throw std::invalid_argument("Image.type: " + std::to_string(t) +
                                                 " is not an ImageType");
                 i.SetType(Image::Type(t));
             })
-        .Property("fillCenter", &Image::fillCenter, &Image::SetFillCenter);
+        .Property("fillCenter", &Image::fillCenter, &Image::SetFillCenter)
+        .Property(
+            "fillMethod", [](const Image& i) { return int(i.fillMethod()); },
+            [](Image& i, int m) {
+                if (m < int(Image::FillMethod::Horizontal) ||
+                    m > int(Image::FillMethod::Radial360))
+                    throw std::invalid_argument("Image.fillMethod: " + std::to_string(m) +
+                                                " is not a FillMethod");
+                i.SetFillMethod(Image::FillMethod(m));
+            })
+        .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount)
+        .Property("fillClockwise", &Image::fillClockwise, &Image::SetFillClockwise)
+        .Property("fillOrigin", &Image::fillOrigin, &Image::SetFillOrigin)
+        .Property("preserveAspect", &Image::preserveAspect, &Image::SetPreserveAspect)
+        .Method("SetNativeSize", &Image::SetNativeSize);
 
     reg.Class<RawImage>("RawImage", ObjectKind::Handle)
         .Base<Graphic>()
