@@ -2,13 +2,7 @@
 local H = require("harness")
 local test, eq, near, raises, truthy = H.test, H.eq, H.near, H.raises, H.truthy
 
-local function solid(w, h, rgba)
-    local t = Texture(w, h)
-    for y = 0, h - 1 do
-        for x = 0, w - 1 do t:SetPixel(x, y, rgba) end
-    end
-    return t
-end
+local solid = H.solidTexture
 
 test("page sizes and the mode switch", function()
     eq(DynamicAtlasGroup.Size_256, 256)

@@ -65,6 +65,15 @@ function H.pollFrames(ch, done, finish)
     ch:StartWaitForNextFrame(poll)
 end
 
+-- A w x h texture with every pixel set to rgba.
+function H.solidTexture(w, h, rgba)
+    local t = Texture(w, h)
+    for y = 0, h - 1 do
+        for x = 0, w - 1 do t:SetPixel(x, y, rgba) end
+    end
+    return t
+end
+
 -- Runs steps[1], steps[2], ... one after another through CoroutineHelper, `gap` frames apart
 -- (default 1: the next frame), the first on the next frame. Each step is guarded: a failure is
 -- counted and printed, and the next step still runs. opts.onStep(i, result) sees what step i

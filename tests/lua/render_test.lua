@@ -3,13 +3,7 @@
 local H = require("harness")
 local test, eq, near, truthy, raises = H.test, H.eq, H.near, H.truthy, H.raises
 
-local function solid(w, h, rgba)
-    local t = Texture(w, h)
-    for y = 0, h - 1 do
-        for x = 0, w - 1 do t:SetPixel(x, y, rgba) end
-    end
-    return t
-end
+local solid = H.solidTexture
 
 test("materials find their shader by name and keep typed properties", function()
     local shader = Shader.Find("UI/Default")
