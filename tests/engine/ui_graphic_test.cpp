@@ -414,6 +414,37 @@ TEST_F(UiTest, TiledImagesNativeSizeAndPreservedAspect) {
 }
 
 
+TEST_F(UiTest, TiledImageKeepsBordersAndTilesEdgesAndCentre) {
+    auto tex = FrameTexture(0xff0000ffu, 0x00ff00ffu);
+    // 12x12 with 4-pixel borders: a 4x4 inner tile.
+    auto sprite = Sprite::Create(tex, {0, 0, 12, 12}, {0.5f, 0.5f}, 100, {4, 4, 4, 4});
+    RectTransform* rt = Element("img", nullptr, {0, 0}, {20, 12});
+    auto* img = rt->sceneObject()->AddComponent<Image>();
+    img->SetSprite(sprite);
+    img->SetType(Image::Type::Tiled);
+    img->Rebuild();
+    // Four corners, three tiles along each long edge, one along each short edge, three inside.
+    EXPECT_EQ(img->mesh().currentVertCount(), 15 * 4);
+    EXPECT_NEAR(MeshArea(img->mesh()), 240, 1e-3f);
+    const Vector4 inner = sprite->innerUV();
+    int centreTiles = 0;
+    const auto& v = img->mesh().vertices();
+    for (size_t q = 0; q + 3 < v.size(); q += 4) {
+        const Vector2 lo = v[q].position, hi = v[q + 2].position;
+        EXPECT_LE(hi.x - lo.x, 4 + kEps) << "no tile wider than the inner part";
+        if (lo.y > -2 - kEps && hi.y < 2 + kEps && lo.x > -6 - kEps && hi.x < 6 + kEps) {
+            ++centreTiles;
+            EXPECT_NEAR(v[q].uv.x, inner.x, kEps);
+            EXPECT_NEAR(v[q + 2].uv.x, inner.z, kEps) << "a whole centre tile shows the inner uv";
+        }
+    }
+    EXPECT_EQ(centreTiles, 3);
+
+    img->SetFillCenter(false);
+    img->Rebuild();
+    EXPECT_EQ(img->mesh().currentVertCount(), 12 * 4) << "the centre left out";
+}
+
 TEST_F(UiTest, CanvasGroupAlphaMultipliesDownTheTree) {
     SceneObject* root = SceneObject::Create("canvas", nullptr, true);
     auto* canvas = root->AddComponent<Canvas>();

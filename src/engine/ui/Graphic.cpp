@@ -191,6 +191,85 @@ std::vector<Poly> FillPolygons(Image::FillMethod method, float amount, int origi
 
 }  // namespace
 
+namespace {
+
+// One run along an axis: where it lies and which part of the texture it shows.
+struct Span {
+    float p0, p1, t0, t1;
+};
+
+// A cell of length `inner` tiled from its start with tiles of `tile` showing t0..t1 each; the
+// last tile is cut. No tile size (or a cell that fits in one tile) stretches the cell instead.
+void TileSpans(float p0, float p1, float tile, float t0, float t1, std::vector<Span>& out) {
+    if (p1 <= p0) return;
+    if (tile <= 0 || p1 - p0 <= tile) {
+        const float frac = tile > 0 ? (p1 - p0) / tile : 1.0f;
+        out.push_back({p0, p1, t0, t0 + (t1 - t0) * frac});
+        return;
+    }
+    for (float p = p0; p < p1; p += tile) {
+        const float e = std::min(p + tile, p1);
+        out.push_back({p, e, t0, t0 + (t1 - t0) * ((e - p) / tile)});
+    }
+}
+
+}  // namespace
+
+void Image::PopulateTiled(VertexHelper& mesh, Rect r, Vector4 outer, Vector4 inner,
+                          Vector4 border, Vector2 native) {
+    // Borders stay fixed (shrunk in proportion when they do not fit, as sliced ones); the edges
+    // tile along their length and the centre both ways, in tiles of the sprite's inner size.
+    float left = border.x, bottom = border.y, right = border.z, top = border.w;
+    if (left + right > r.width) {
+        const float k = r.width / (left + right);
+        left *= k;
+        right *= k;
+    }
+    if (bottom + top > r.height) {
+        const float k = r.height / (bottom + top);
+        bottom *= k;
+        top *= k;
+    }
+    // The inner part's share of the sprite, so the tile keeps the sprite's own scale.
+    const float ou = outer.z - outer.x, ov = outer.w - outer.y;
+    float tw = ou > 0 ? native.x * (inner.z - inner.x) / ou : 0.0f;
+    float th = ov > 0 ? native.y * (inner.w - inner.y) / ov : 0.0f;
+    // Very small tiles grow so one image stays a bounded mesh.
+    constexpr float kMaxTiles = 16384;
+    if (tw > 0 && th > 0) {
+        const float count = std::ceil(r.width / tw) * std::ceil(r.height / th);
+        if (count > kMaxTiles) {
+            const float k = std::sqrt(count / kMaxTiles) * 1.01f;
+            tw *= k;
+            th *= k;
+        }
+    }
+    const float xs[4] = {r.xMin(), r.xMin() + left, r.xMax() - right, r.xMax()};
+    const float ys[4] = {r.yMin(), r.yMin() + bottom, r.yMax() - top, r.yMax()};
+    const float us[4] = {outer.x, inner.x, inner.z, outer.z};
+    const float vs[4] = {outer.y, inner.y, inner.w, outer.w};
+    std::vector<Span> cols[3], rows[3];
+    for (int i = 0; i < 3; ++i) {
+        if (i == 1) {
+            TileSpans(xs[1], xs[2], tw, us[1], us[2], cols[1]);
+            TileSpans(ys[1], ys[2], th, vs[1], vs[2], rows[1]);
+        } else {
+            if (xs[i + 1] > xs[i]) cols[i].push_back({xs[i], xs[i + 1], us[i], us[i + 1]});
+            if (ys[i + 1] > ys[i]) rows[i].push_back({ys[i], ys[i + 1], vs[i], vs[i + 1]});
+        }
+    }
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (i == 1 && j == 1 && !m_fillCenter && (border.x > 0 || border.y > 0 ||
+                                                      border.z > 0 || border.w > 0))
+                continue;
+            for (const Span& y : rows[j])
+                for (const Span& x : cols[i])
+                    AddQuad(mesh, {x.p0, y.p0}, {x.p1, y.p1}, color(), {x.t0, y.t0},
+                            {x.t1, y.t1});
+        }
+}
+
 void Image::OnPopulateMesh(VertexHelper& mesh, Rect r) {
     const Vector4 outer = m_sprite ? m_sprite->outerUV() : Vector4{0, 0, 1, 1};
     const Vector4 border = m_sprite ? m_sprite->border() : Vector4{};
@@ -222,30 +301,13 @@ void Image::OnPopulateMesh(VertexHelper& mesh, Rect r) {
         }
         return;
     }
+    const bool bordered = m_sprite && (border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0);
     if (m_type == Type::Tiled && native.x > 0 && native.y > 0 && r.width > 0 && r.height > 0) {
-        // Tiles of the sprite's native size from the bottom left; the last row and column are
-        // cut. Very small tiles grow so one image stays a bounded mesh.
-        constexpr float kMaxTiles = 16384;
-        float tw = native.x, th = native.y;
-        const float count = std::ceil(r.width / tw) * std::ceil(r.height / th);
-        if (count > kMaxTiles) {
-            const float k = std::sqrt(count / kMaxTiles) * 1.01f;
-            tw *= k;
-            th *= k;
-        }
-        for (float y = r.yMin(); y < r.yMax(); y += th) {
-            const float y1 = std::min(y + th, r.yMax());
-            const float v1 = outer.y + (outer.w - outer.y) * ((y1 - y) / th);
-            for (float x = r.xMin(); x < r.xMax(); x += tw) {
-                const float x1 = std::min(x + tw, r.xMax());
-                const float u1 = outer.x + (outer.z - outer.x) * ((x1 - x) / tw);
-                AddQuad(mesh, {x, y}, {x1, y1}, color(), {outer.x, outer.y}, {u1, v1});
-            }
-        }
+        PopulateTiled(mesh, r, outer, bordered ? m_sprite->innerUV() : outer,
+                      bordered ? border : Vector4{}, native);
         return;
     }
-    const bool sliced = m_type == Type::Sliced && m_sprite &&
-                        (border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0);
+    const bool sliced = m_type == Type::Sliced && bordered;
     if (!sliced) {
         AddQuad(mesh, {r.xMin(), r.yMin()}, {r.xMax(), r.yMax()}, color(), {outer.x, outer.y},
                 {outer.z, outer.w});

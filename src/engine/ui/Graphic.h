@@ -99,6 +99,9 @@ protected:
     void OnPopulateMesh(VertexHelper& mesh, Rect rect) override;
 
 private:
+    void PopulateTiled(VertexHelper& mesh, Rect r, Vector4 outer, Vector4 inner, Vector4 border,
+                       Vector2 native);
+
     std::shared_ptr<Sprite> m_sprite;
     Type m_type = Type::Simple;
     bool m_fillCenter = true;
