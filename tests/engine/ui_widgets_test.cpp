@@ -487,6 +487,21 @@ TEST_F(ScrollTest, AViewportChildIsTheViewWhenSet) {
     EXPECT_NEAR(content->AnchoredPosition().x, -250.0f, kEps) << "300 wide in a 50 view";
 }
 
+TEST_F(ScrollTest, WithoutAnyRectToScrollInTheHandlersDoNothing) {
+    SceneObject* plain = SceneObject::Create("plain");  // a plain transform: no rect
+    auto* bare = plain->AddComponent<ScrollRect>();
+    bare->SetContent(content);
+    PointerEventData d;
+    d.position = Centre();
+    bare->OnBeginDrag(d);
+    d.position = Centre() + Vector2(-20, 0);
+    bare->OnDrag(d);
+    d.scrollDelta = {0, 1};
+    bare->OnScroll(d);
+    Frames(2);
+    EXPECT_EQ(content->AnchoredPosition(), Vector2(0, 0));
+}
+
 // ---- Dropdown --------------------------------------------------------------------------------
 
 class DropdownTest : public WidgetTest {

@@ -28,7 +28,7 @@ RectTransform* ScrollRect::viewRect() const {
 }
 
 bool ScrollRect::IsActive() const {
-    return IsActiveAndEnabled() && m_content.Get() != nullptr;
+    return IsActiveAndEnabled() && m_content.Get() != nullptr && viewRect() != nullptr;
 }
 
 float ScrollRect::RubberDelta(float overStretching, float viewSize) {
