@@ -48,6 +48,7 @@ script::Registry& ScriptRegistry() {
         RegisterNativeCenter(r);
         RegisterDevice(r);
         RegisterWebSocketHelper(r);
+        RegisterUISlider(r);
         return r;
     }();
     return reg;

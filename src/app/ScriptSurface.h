@@ -48,5 +48,6 @@ void RegisterAtlases(script::Registry& reg);
 void RegisterNativeCenter(script::Registry& reg);
 void RegisterDevice(script::Registry& reg);
 void RegisterWebSocketHelper(script::Registry& reg);
+void RegisterUISlider(script::Registry& reg);
 
 }  // namespace rk

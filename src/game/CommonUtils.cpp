@@ -11,6 +11,27 @@
 
 namespace rk {
 
+// ---- UI ----
+
+std::vector<std::string> CommonUtils::SplitOptions(std::string_view text) {
+    std::vector<std::string> pieces;
+    if (text.empty()) return pieces;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        pieces.emplace_back(text.substr(start, comma == std::string_view::npos ? comma
+                                                                               : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return pieces;
+}
+
+void CommonUtils::AddOptions(engine::Dropdown* dpd, const std::optional<std::string>& options) {
+    if (!dpd || !options || options->empty()) return;
+    dpd->AddOptions(SplitOptions(*options));
+}
+
 // ---- the process ----
 
 void CommonUtils::QuitGame() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assets/AtlasPages.h"
 #include "assets/TextureTools.h"
@@ -15,6 +16,8 @@
 #include "engine/Math.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/UIEventRef.h"
 #include "script/Callback.h"
 
 namespace rk {
@@ -98,6 +101,18 @@ public:
         const std::shared_ptr<engine::Bundle>& ab) {
         return rk::LoadManifest(ab);
     }
+
+    // ---- UI ----
+    // Removes every listener of the event; an event whose component is gone has none.
+    template <class... Args>
+    static void EngineEvent_RemoveAllListeners(const engine::UIEventRef<Args...>& evt) {
+        if (auto* e = evt.Get()) e->RemoveAllListeners();
+    }
+    // Adds the pieces of `options` split at every "," (empty pieces kept) as options of the
+    // dropdown. Nothing for an absent dropdown or an absent or empty text.
+    static void AddOptions(engine::Dropdown* dpd, const std::optional<std::string>& options);
+    // The pieces of `text` between commas, empty ones included; none for an empty text.
+    static std::vector<std::string> SplitOptions(std::string_view text);
 
     // ---- background work ----
     // Hashes the file on a worker and calls callBack(true) on the main thread when its MD5 text

@@ -41,7 +41,14 @@ void RegisterCommonUtils(script::Registry& reg) {
                 {"width", "height", "depth", "useMipMap"})
         .Static("CreateDyanmicAtlasRenderTexture", &C::CreateDyanmicAtlasRenderTexture,
                 {"width", "height", "depth", "format"})
-        .Static("ScaleTexture", &C::ScaleTexture, {"source", "targetWidth", "targetHeight"});
+        .Static("ScaleTexture", &C::ScaleTexture, {"source", "targetWidth", "targetHeight"})
+        .Static("EngineEvent_RemoveAllListeners",
+                &C::EngineEvent_RemoveAllListeners<float>, {"evt"})
+        .Static("EngineEvent_RemoveAllListeners", &C::EngineEvent_RemoveAllListeners<int>,
+                {"evt"})
+        .Static("EngineEvent_RemoveAllListeners",
+                &C::EngineEvent_RemoveAllListeners<engine::Vector2>, {"evt"})
+        .Static("AddOptions", &C::AddOptions, {"dpd", "options"});
 }
 
 }  // namespace rk

@@ -36,6 +36,7 @@ public:
     Vector2 position;
     Vector2 delta;           // since the previous event of this pointer
     Vector2 pressPosition;   // where the press began
+    Vector2 scrollDelta;     // wheel movement of a scroll event
     float clickTime = 0.0f;  // virtual time of the last click
     int clickCount = 0;
     RaycastResult pointerCurrentRaycast;
@@ -112,13 +113,20 @@ class UIEvent {
 public:
     using Listener = std::function<void(Args...)>;
 
-    // The token removes this listener again.
-    int AddListener(Listener listener) {
-        m_listeners.push_back({m_nextToken, std::move(listener)});
+    // The token removes this listener again. A non-null `key` names the listener for
+    // RemoveListenerByKey, for callers whose listeners have an identity of their own (a script
+    // function) but no token kept.
+    int AddListener(Listener listener, const void* key = nullptr) {
+        m_listeners.push_back({m_nextToken, std::move(listener), key});
         return m_nextToken++;
     }
     void RemoveListener(int token) {
         std::erase_if(m_listeners, [token](const Entry& e) { return e.token == token; });
+    }
+    // Removes every listener added under `key`.
+    void RemoveListenerByKey(const void* key) {
+        if (!key) return;
+        std::erase_if(m_listeners, [key](const Entry& e) { return e.key == key; });
     }
     void RemoveAllListeners() { m_listeners.clear(); }
     int listenerCount() const { return static_cast<int>(m_listeners.size()); }
@@ -132,6 +140,7 @@ private:
     struct Entry {
         int token;
         Listener listener;
+        const void* key = nullptr;
     };
     static void GuardedCall(const Listener& fn, Args... args);
 

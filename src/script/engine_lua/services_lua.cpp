@@ -124,6 +124,7 @@ void RegisterEngineSurface(Registry& reg) {
     RegisterEngineAssets(reg);
     RegisterEngineRender(reg);
     RegisterEngineUi(reg);
+    RegisterEngineUiWidgets(reg);
 }
 
 }  // namespace rk::script
