@@ -48,6 +48,9 @@ script::Registry& ScriptRegistry() {
         RegisterNativeCenter(r);
         RegisterDevice(r);
         RegisterWebSocketHelper(r);
+        RegisterUiImageVariants(r);
+        RegisterUITools(r);
+        RegisterAtlasImages(r);
         return r;
     }();
     return reg;
