@@ -9,10 +9,9 @@
 #include "engine/Object.h"
 #include "engine/ui/Graphic.h"
 #include "ui/UGUIExTools.h"
+#include "ui/UIAssetCollections.h"
 
 namespace rk {
-
-class UGUIAtlas;
 
 class UIImage : public engine::Image {
     RK_COMPONENT(UIImage)
