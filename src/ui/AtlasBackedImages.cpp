@@ -20,10 +20,14 @@ namespace {
 
 DynamicAtlasManager* g_manager = nullptr;
 
-DynamicAtlasManager& Manager() { return g_manager ? *g_manager : DynamicAtlasManager::Instance(); }
+DynamicAtlasManager& Manager() {
+    return g_manager ? *g_manager : DynamicAtlasManager::Instance();
+}
 
 // A refused request is answered with an all-zero rect; a granted one took a reference.
-bool Granted(Rect rect) { return rect.width > 0 || rect.height > 0; }
+bool Granted(Rect rect) {
+    return rect.width > 0 || rect.height > 0;
+}
 
 // The page sprite of an answer: `rect` in texture coordinates times the page size, pivot,
 // pixels per unit and border from `like` when there is one.
@@ -36,14 +40,17 @@ std::shared_ptr<Sprite> PageSprite(const std::shared_ptr<Texture>& tex, Rect rec
     engine::Vector4 border;
     if (like) {
         const Rect r = like->rect();
-        if (r.width > 0 && r.height > 0) pivot = {like->pivot().x / r.width, like->pivot().y / r.height};
+        if (r.width > 0 && r.height > 0)
+            pivot = {like->pivot().x / r.width, like->pivot().y / r.height};
         ppu = like->pixelsPerUnit();
         border = like->border();
     }
     return Sprite::Create(tex, pixels, pivot, ppu, border);
 }
 
-void Activate(engine::Component& c, bool on) { UITools::SetActiveVirtual(c.sceneObject(), on); }
+void Activate(engine::Component& c, bool on) {
+    UITools::SetActiveVirtual(c.sceneObject(), on);
+}
 
 void NoAtlas(const char* who, const std::string& path) {
     engine::Log::Error(std::string(who) + ": no atlas bound (SetGroup must come first); path " +
@@ -52,7 +59,9 @@ void NoAtlas(const char* who, const std::string& path) {
 
 }  // namespace
 
-void SetAtlasImageManager(DynamicAtlasManager* manager) { g_manager = manager; }
+void SetAtlasImageManager(DynamicAtlasManager* manager) {
+    g_manager = manager;
+}
 
 // ---- UIDynamicRawImage
 
@@ -76,17 +85,17 @@ void UIDynamicRawImage::OnSetTexture(const std::string& path, std::shared_ptr<Te
     m_releaseAfterAnswer = std::exchange(m_heldPath, std::string());
     const std::shared_ptr<DynamicAtlas> atlas = m_Atlas;
     if (AtlasConfig::kUsingCopyTexture) {
-        atlas->SetTexture(path, tex,
-                          script::OnCallBackTexRect([this](std::shared_ptr<Texture> t, Rect r,
-                                                           std::string p) {
-                              OnGetImageCallBack(std::move(t), r, p);
-                          }));
+        atlas->SetTexture(
+            path, tex,
+            script::OnCallBackTexRect([this](std::shared_ptr<Texture> t, Rect r, std::string p) {
+                OnGetImageCallBack(std::move(t), r, p);
+            }));
     } else {
         atlas->SetTexture(path, tex,
-                          script::OnCallBackMetRect([this](std::shared_ptr<engine::Material> m,
-                                                           Rect r, std::string p) {
-                              OnGetMaterialCallBack(std::move(m), r, p);
-                          }));
+                          script::OnCallBackMetRect(
+                              [this](std::shared_ptr<engine::Material> m, Rect r, std::string p) {
+                                  OnGetMaterialCallBack(std::move(m), r, p);
+                              }));
     }
     if (!m_releaseAfterAnswer.empty()) {
         atlas->RemoveImage(m_releaseAfterAnswer, false);
@@ -99,8 +108,8 @@ void UIDynamicRawImage::Answered(Rect rect, const std::string& path) {
     onCallBack.Guarded("UIDynamicRawImage.onCallBack");
 }
 
-void UIDynamicRawImage::OnGetMaterialCallBack(std::shared_ptr<engine::Material> material,
-                                              Rect rect, const std::string& path) {
+void UIDynamicRawImage::OnGetMaterialCallBack(std::shared_ptr<engine::Material> material, Rect rect,
+                                              const std::string& path) {
     SetTexture(nullptr);
     SetMaterial(std::move(material));
     SetUvRect(rect);
@@ -180,12 +189,12 @@ void UIDynamicImage::OnSetTexture(const std::string& path, std::shared_ptr<Textu
     }
     m_releaseAfterAnswer = std::exchange(m_heldPath, std::string());
     const std::shared_ptr<DynamicAtlas> atlas = m_Atlas;
-    atlas->SetTexture(path, tex,
-                      script::OnCallBackTexRect([this](std::shared_ptr<Texture> t, Rect r,
-                                                       std::string p) {
-                          if (Granted(r)) m_heldPath = p;
-                          OnGetImageCallBack(std::move(t), r, p);
-                      }));
+    atlas->SetTexture(
+        path, tex,
+        script::OnCallBackTexRect([this](std::shared_ptr<Texture> t, Rect r, std::string p) {
+            if (Granted(r)) m_heldPath = p;
+            OnGetImageCallBack(std::move(t), r, p);
+        }));
     if (!m_releaseAfterAnswer.empty()) {
         atlas->RemoveImage(m_releaseAfterAnswer, false);
         m_releaseAfterAnswer.clear();
@@ -203,7 +212,9 @@ void UIDynamicImage::OnGetImageCallBack(std::shared_ptr<Texture> tex, Rect rect,
     cb.Guarded("UIDynamicImage.onCallBack");
 }
 
-bool UIDynamicImage::CanPreDoImage() const { return mainTexture() != nullptr && !isSetImage; }
+bool UIDynamicImage::CanPreDoImage() const {
+    return mainTexture() != nullptr && !isSetImage;
+}
 
 void UIDynamicImage::SetPreImage() {
     defaultSprite = sprite();
@@ -241,17 +252,17 @@ void UIPackingRawImage::Request(const std::shared_ptr<Texture>& tex) {
     }
     const std::shared_ptr<PackingAtlas> atlas = m_Atlas;
     if (AtlasConfig::kUsingCopyTexture) {
-        atlas->SetTexture(_currentPath, tex,
-                          script::OnCallBackTexRect([this](std::shared_ptr<Texture> t, Rect r,
-                                                           std::string p) {
-                              OnGetImageCallBack(std::move(t), r, p);
-                          }));
+        atlas->SetTexture(
+            _currentPath, tex,
+            script::OnCallBackTexRect([this](std::shared_ptr<Texture> t, Rect r, std::string p) {
+                OnGetImageCallBack(std::move(t), r, p);
+            }));
     } else {
         atlas->SetTexture(_currentPath, tex,
-                          script::OnCallBackMetRect([this](std::shared_ptr<engine::Material> m,
-                                                           Rect r, std::string p) {
-                              OnGetMaterialCallBack(std::move(m), r, p);
-                          }));
+                          script::OnCallBackMetRect(
+                              [this](std::shared_ptr<engine::Material> m, Rect r, std::string p) {
+                                  OnGetMaterialCallBack(std::move(m), r, p);
+                              }));
     }
 }
 
@@ -259,8 +270,8 @@ void UIPackingRawImage::PreSetImage() {
     if (!_currentPath.empty()) Request(texture());
 }
 
-void UIPackingRawImage::OnGetMaterialCallBack(std::shared_ptr<engine::Material> material,
-                                              Rect rect, const std::string&) {
+void UIPackingRawImage::OnGetMaterialCallBack(std::shared_ptr<engine::Material> material, Rect rect,
+                                              const std::string&) {
     SetTexture(nullptr);
     SetMaterial(std::move(material));
     SetUvRect(rect);
@@ -326,11 +337,11 @@ void UIPackingImage::SetImage() {
         return;
     }
     const std::shared_ptr<PackingAtlas> atlas = m_Atlas;
-    atlas->SetTexture(_currentPath, mainTexture(),
-                      script::OnCallBackTexRect([this](std::shared_ptr<Texture> t, Rect r,
-                                                       std::string p) {
-                          OnGetImageCallBack(std::move(t), r, p);
-                      }));
+    atlas->SetTexture(
+        _currentPath, mainTexture(),
+        script::OnCallBackTexRect([this](std::shared_ptr<Texture> t, Rect r, std::string p) {
+            OnGetImageCallBack(std::move(t), r, p);
+        }));
 }
 
 void UIPackingImage::OnGetImageCallBack(std::shared_ptr<Texture> tex, Rect rect,

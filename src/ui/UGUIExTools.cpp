@@ -26,9 +26,13 @@ float Channel8(float c) {
     return std::round(c * 255.0f) / 255.0f;
 }
 
-Color VertexColor(Color c) { return {Channel8(c.r), Channel8(c.g), Channel8(c.b), Channel8(c.a)}; }
+Color VertexColor(Color c) {
+    return {Channel8(c.r), Channel8(c.g), Channel8(c.b), Channel8(c.a)};
+}
 
-bool Empty(Rect r) { return !(r.width != 0) || !(r.height != 0); }
+bool Empty(Rect r) {
+    return !(r.width != 0) || !(r.height != 0);
+}
 
 }  // namespace
 
@@ -81,8 +85,8 @@ void UGUIExTools::CustomizeVertexTextureHelper(VertexHelper& vh, Rect rect, Colo
     vh.AddTriangle(0, 2, 3);
 }
 
-void UGUIExTools::PolygonVertexHelper(VertexHelper& vh, Rect rect, int edges,
-                                      float rotationOffset, Color color) {
+void UGUIExTools::PolygonVertexHelper(VertexHelper& vh, Rect rect, int edges, float rotationOffset,
+                                      Color color) {
     vh.Clear();
     if (edges < 3 || Empty(rect)) return;
     edges = std::min(edges, kMaxSegments);
@@ -118,10 +122,12 @@ void UGUIExTools::RoundCornerTextureHelper(VertexHelper& vh, Rect rect, Vector4 
         {L + r0, T - r0}, {R - r1, T - r1}, {R - r3, B + r3}, {L + r2, B + r2},
     };
     const Vector2 uv[12] = {
-        {r0 / w, 1},           {1 - r1 / w, 1},          {1, 1 - r1 / h},
-        {1, r3 / h},           {1 - r3 / w, 0},          {r2 / w, 0},
-        {0, r2 / h},           {0, 1 - r0 / h},          {r0 / w, 1 - r0 / h},
-        {1 - r1 / w, 1 - r1 / h}, {1 - r3 / w, r3 / h}, {r2 / w, r2 / h},
+        {r0 / w, 1},          {1 - r1 / w, 1},
+        {1, 1 - r1 / h},      {1, r3 / h},
+        {1 - r3 / w, 0},      {r2 / w, 0},
+        {0, r2 / h},          {0, 1 - r0 / h},
+        {r0 / w, 1 - r0 / h}, {1 - r1 / w, 1 - r1 / h},
+        {1 - r3 / w, r3 / h}, {r2 / w, r2 / h},
     };
     const Color c = VertexColor(color);
     AddVertsToBuffer(vh, pos, uv, 12, c, uvRect);
@@ -148,10 +154,14 @@ void UGUIExTools::AddVertsToBuffer(VertexHelper& vh, const Vector2* posArr, cons
 Vector2 UGUIExTools::Cal(Vector2 cornerPos, int cornerDir, float cornerRadius, float radius) {
     const float s = std::sin(radius) * cornerRadius, co = std::cos(radius) * cornerRadius;
     switch (cornerDir) {
-        case 0: return {cornerPos.x - co, cornerPos.y + s};
-        case 1: return {cornerPos.x + s, cornerPos.y + co};
-        case 2: return {cornerPos.x - s, cornerPos.y - co};
-        default: return {cornerPos.x + co, cornerPos.y - s};
+        case 0:
+            return {cornerPos.x - co, cornerPos.y + s};
+        case 1:
+            return {cornerPos.x + s, cornerPos.y + co};
+        case 2:
+            return {cornerPos.x - s, cornerPos.y - co};
+        default:
+            return {cornerPos.x + co, cornerPos.y - s};
     }
 }
 
@@ -165,15 +175,14 @@ void UGUIExTools::AddRoundCornerVertsToBuffer(VertexHelper& vh, Vector2 cornerPo
         angle += step;
         const Vector2 p = Cal(cornerPos, cornerDir, cornerRadius, angle * kDegToRad);
         const Vector2 norm{(p.x - rect.xMin()) / rect.width, (p.y - rect.yMin()) / rect.height};
-        vh.AddVert(p, color,
-                   {uvRect.x + uvRect.width * norm.x, uvRect.y + uvRect.height * norm.y});
+        vh.AddVert(p, color, {uvRect.x + uvRect.width * norm.x, uvRect.y + uvRect.height * norm.y});
     }
 }
 
 void UGUIExTools::AddCrossTriangles(VertexHelper& vh) {
-    static constexpr int kTris[10][3] = {{0, 1, 9},  {9, 8, 0},   {9, 2, 3},  {3, 10, 9},
+    static constexpr int kTris[10][3] = {{0, 1, 9},   {9, 8, 0},  {9, 2, 3},  {3, 10, 9},
                                          {11, 10, 4}, {4, 5, 11}, {7, 8, 11}, {11, 6, 7},
-                                         {8, 9, 10}, {10, 11, 8}};
+                                         {8, 9, 10},  {10, 11, 8}};
     for (const auto& t : kTris) vh.AddTriangle(t[0], t[1], t[2]);
 }
 
@@ -186,8 +195,8 @@ void UGUIExTools::AddCornerTriangles(VertexHelper& vh, int startIndex, int endIn
 
 void UGUIExTools::CustomizeVertexSpriteHelper(VertexHelper& vh,
                                               const engine::RectTransform& rectTransform,
-                                              const engine::Sprite* sprite, Color color,
-                                              float lt, float lb, float rt, float rb) {
+                                              const engine::Sprite* sprite, Color color, float lt,
+                                              float lb, float rt, float rb) {
     CustomizeVertexSpriteHelper(vh, rectTransform.rect(), sprite, color, lt, lb, rt, rb);
 }
 
@@ -205,8 +214,8 @@ void UGUIExTools::PolygonVertexHelper(VertexHelper& vh, const engine::RectTransf
 
 void UGUIExTools::RoundCornerTextureHelper(VertexHelper& vh,
                                            const engine::RectTransform& rectTransform,
-                                           Vector4 allCornerRadius, int cornerSegments,
-                                           Color color, Rect uvRect) {
+                                           Vector4 allCornerRadius, int cornerSegments, Color color,
+                                           Rect uvRect) {
     RoundCornerTextureHelper(vh, rectTransform.rect(), allCornerRadius, cornerSegments, color,
                              uvRect);
 }

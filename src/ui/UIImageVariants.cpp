@@ -27,7 +27,9 @@ void UIImage::SetAlpha(float a) {
     SetColor(c);
 }
 
-void UIImage::RemapReferences(const engine::ReferenceRemap& remap) { remap(_uiAtlas); }
+void UIImage::RemapReferences(const engine::ReferenceRemap& remap) {
+    remap(_uiAtlas);
+}
 
 void UIAtlasImage::SetAlpha(float a) {
     engine::Color c = color();

@@ -35,7 +35,9 @@ std::string UITools::SecondsToHMS(float seconds) {
     return text;
 }
 
-Vector2 UITools::roundVec2(Vector2 v) { return {std::nearbyint(v.x), std::nearbyint(v.y)}; }
+Vector2 UITools::roundVec2(Vector2 v) {
+    return {std::nearbyint(v.x), std::nearbyint(v.y)};
+}
 
 int UITools::RandomRange(int min, int max) {
     if (min == max) return min;
@@ -43,7 +45,9 @@ int UITools::RandomRange(int min, int max) {
     return std::uniform_int_distribution<int>(min, max)(Generator());
 }
 
-void UITools::SeedRandom(uint32_t seed) { Generator().seed(seed); }
+void UITools::SeedRandom(uint32_t seed) {
+    Generator().seed(seed);
+}
 
 std::string UITools::GetHierarchy(const SceneObject* obj) {
     return obj ? GetHierarchy(obj->transform()) : std::string();

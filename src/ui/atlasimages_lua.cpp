@@ -45,12 +45,10 @@ void RegisterAtlasImages(script::Registry& reg) {
         .Property("width", &D::width)
         .Property("height", &D::height);
 
-    reg.Class<UIDynamicImage>("UIDynamicImage", script::ObjectKind::Handle)
-        .Base<engine::Image>();
+    reg.Class<UIDynamicImage>("UIDynamicImage", script::ObjectKind::Handle).Base<engine::Image>();
     reg.Class<UIPackingRawImage>("UIPackingRawImage", script::ObjectKind::Handle)
         .Base<engine::RawImage>();
-    reg.Class<UIPackingImage>("UIPackingImage", script::ObjectKind::Handle)
-        .Base<engine::Image>();
+    reg.Class<UIPackingImage>("UIPackingImage", script::ObjectKind::Handle).Base<engine::Image>();
 }
 
 }  // namespace rk

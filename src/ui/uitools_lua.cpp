@@ -15,8 +15,8 @@ void RegisterUITools(script::Registry& reg) {
         .Static("SecondsToHMS", &UITools::SecondsToHMS, {"seconds"})
         .Static("roundVec2", &UITools::roundVec2, {"v"})
         .Static("RandomRange", &UITools::RandomRange, {"min", "max"})
-        .Static("GetHierarchy",
-                [](SceneObject* obj) { return UITools::GetHierarchy(obj); }, {"obj"})
+        .Static("GetHierarchy", [](SceneObject* obj) { return UITools::GetHierarchy(obj); },
+                {"obj"})
         .Static("ResetRectTransSize", &UITools::ResetRectTransSize,
                 {"rectTrans", "width", "height"})
         .Static("ResetRectTransScale", &UITools::ResetRectTransScale, {"rectTrans", "scale"})

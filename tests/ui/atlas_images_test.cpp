@@ -170,8 +170,10 @@ TEST_F(AtlasImages, CutOutShapesOfTheDynamicRawImage) {
     struct Case {
         CutOutType type;
         int vertices;
-    } cases[] = {{CutOutType::None, 4},      {CutOutType::RoundCorner, 44},
-                 {CutOutType::Polygon, 6},   {CutOutType::RoundShape, 0},
+    } cases[] = {{CutOutType::None, 4},
+                 {CutOutType::RoundCorner, 44},
+                 {CutOutType::Polygon, 6},
+                 {CutOutType::RoundShape, 0},
                  {CutOutType::Customize, 4}};
     for (const Case& c : cases) {
         img->cutOutType = c.type;

@@ -102,10 +102,10 @@ TEST(RoundCorner, ArcsRunCornerByCornerFromTheirStartingEnds) {
         Vector2 first;  // the point at k = 1
     };
     const Arc arcs[4] = {
-        {{-40, 15}, r0, {-40 - c * r0, 15 + s * r0}},   // top-left, from the left end up
-        {{30, 5}, r1, {30 + s * r1, 5 + c * r1}},       // top-right, from the top rightwards
+        {{-40, 15}, r0, {-40 - c * r0, 15 + s * r0}},    // top-left, from the left end up
+        {{30, 5}, r1, {30 + s * r1, 5 + c * r1}},        // top-right, from the top rightwards
         {{-45, -20}, r2, {-45 - s * r2, -20 - c * r2}},  // bottom-left, from the bottom left
-        {{42, -17}, r3, {42 + c * r3, -17 - s * r3}},   // bottom-right, from the right down
+        {{42, -17}, r3, {42 + c * r3, -17 - s * r3}},    // bottom-right, from the right down
     };
     for (int corner = 0; corner < 4; ++corner) {
         const int first = 12 + corner * (n - 1);
@@ -127,16 +127,36 @@ TEST(RoundCorner, TrianglesAreTheCrossThenTheFourCornerFans) {
                                           Color::White(), Rect(0, 0, 1, 1));
     using T = std::vector<uint32_t>;
     const std::vector<T> expected = {
-        {0, 1, 9}, {9, 8, 0}, {9, 2, 3}, {3, 10, 9}, {11, 10, 4}, {4, 5, 11}, {7, 8, 11},
-        {11, 6, 7}, {8, 9, 10}, {10, 11, 8},
+        {0, 1, 9},
+        {9, 8, 0},
+        {9, 2, 3},
+        {3, 10, 9},
+        {11, 10, 4},
+        {4, 5, 11},
+        {7, 8, 11},
+        {11, 6, 7},
+        {8, 9, 10},
+        {10, 11, 8},
         // top-left (12, n + 10, 7, 0, 8)
-        {7, 12, 8}, {14, 0, 8}, {12, 13, 8}, {13, 14, 8},
+        {7, 12, 8},
+        {14, 0, 8},
+        {12, 13, 8},
+        {13, 14, 8},
         // top-right (n + 11, 2n + 9, 1, 2, 9)
-        {1, 15, 9}, {17, 2, 9}, {15, 16, 9}, {16, 17, 9},
+        {1, 15, 9},
+        {17, 2, 9},
+        {15, 16, 9},
+        {16, 17, 9},
         // bottom-left (2n + 10, 3n + 8, 5, 6, 11)
-        {5, 18, 11}, {20, 6, 11}, {18, 19, 11}, {19, 20, 11},
+        {5, 18, 11},
+        {20, 6, 11},
+        {18, 19, 11},
+        {19, 20, 11},
         // bottom-right (3n + 9, 4n + 7, 3, 4, 10)
-        {3, 21, 10}, {23, 4, 10}, {21, 22, 10}, {22, 23, 10},
+        {3, 21, 10},
+        {23, 4, 10},
+        {21, 22, 10},
+        {22, 23, 10},
     };
     ASSERT_EQ(vh.currentIndexCount(), int(expected.size() * 3));
     for (size_t t = 0; t < expected.size(); ++t)
@@ -242,8 +262,10 @@ TEST_P(Polygon, StartsWhereTheRuleSaysAndFansFromVertexZero) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, Polygon,
     ::testing::Values(
-        PolygonCase{"hexagon_starts_middle_right", Rect(-50, -50, 100, 100), 6, 0, {50, 0}, {1, 0.5f}},
-        PolygonCase{"pentagon_starts_middle_top", Rect(-50, -50, 100, 100), 5, 0, {0, 50}, {0.5f, 1}},
+        PolygonCase{
+            "hexagon_starts_middle_right", Rect(-50, -50, 100, 100), 6, 0, {50, 0}, {1, 0.5f}},
+        PolygonCase{
+            "pentagon_starts_middle_top", Rect(-50, -50, 100, 100), 5, 0, {0, 50}, {0.5f, 1}},
         PolygonCase{"triangle_starts_middle_top", Rect(-30, -20, 60, 40), 3, 0, {0, 20}, {0.5f, 1}},
         PolygonCase{"square_turned_90", Rect(-50, -50, 100, 100), 4, 90, {0, 50}, {0.5f, 1}},
         PolygonCase{"hexagon_pivot_lower_left", Rect(0, 0, 100, 60), 6, 0, {100, 30}, {1, 0.5f}}),
@@ -284,7 +306,8 @@ TEST_P(CustomizeQuad, TextureVariantMovesCornersAlongTheTopAndBottom) {
 INSTANTIATE_TEST_SUITE_P(
     Offsets, CustomizeQuad,
     ::testing::Values(
-        QuadCase{"zero_offsets_draw_the_rect", 0, 0, 0, 0, {{-50, -25}, {-50, 25}, {50, 25}, {50, -25}}},
+        QuadCase{
+            "zero_offsets_draw_the_rect", 0, 0, 0, 0, {{-50, -25}, {-50, 25}, {50, 25}, {50, -25}}},
         QuadCase{"top_40_shorter", 20, 0, 20, 0, {{-50, -25}, {-30, 25}, {30, 25}, {50, -25}}},
         QuadCase{"each_corner_its_own", 1, 2, 3, 4, {{-48, -25}, {-49, 25}, {47, 25}, {46, -25}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -11,9 +11,9 @@
 
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
-#include "engine/ui/RectTransformUtil.h"
 #include "engine/engine_fixture.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransformUtil.h"
 #include "ui/UITools.h"
 
 namespace rk::test {
@@ -39,8 +39,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SecondsToHMS,
-    ::testing::Values(HmsCase{3725, "01:02:05"}, HmsCase{90000, "01:00:00"},
-                      HmsCase{0, "00:00:00"}, HmsCase{59.4f, "00:00:59"},
+    ::testing::Values(HmsCase{3725, "01:02:05"}, HmsCase{90000, "01:00:00"}, HmsCase{0, "00:00:00"},
+                      HmsCase{59.4f, "00:00:59"},
                       HmsCase{59.9996f, "00:01:00"},  // to the millisecond first
                       HmsCase{86399, "23:59:59"}, HmsCase{86400, "00:00:00"},
                       // Negative, NaN and the infinities count as 0.
@@ -58,7 +58,9 @@ TEST(SecondsToHMSRegression, HugeValuesDoNotOverflow) {
 TEST(RoundVec2, HalvesGoToTheEvenNeighbour) {
     struct Case {
         Vector2 in, out;
-    } cases[] = {{{2.5f, -3.5f}, {2, -4}}, {{1.5f, 0.5f}, {2, 0}}, {{-0.4f, 7.6f}, {0, 8}},
+    } cases[] = {{{2.5f, -3.5f}, {2, -4}},
+                 {{1.5f, 0.5f}, {2, 0}},
+                 {{-0.4f, 7.6f}, {0, 8}},
                  {{-2.5f, 3.49f}, {-2, 3}}};
     for (const Case& c : cases) {
         const Vector2 r = UITools::roundVec2(c.in);
@@ -91,7 +93,9 @@ protected:
     SceneObject* Ui(const char* name, SceneObject* parent = nullptr) {
         return SceneObject::Create(name, parent ? parent->transform() : nullptr, true);
     }
-    static RectTransform* Rt(SceneObject* o) { return dynamic_cast<RectTransform*>(o->transform()); }
+    static RectTransform* Rt(SceneObject* o) {
+        return dynamic_cast<RectTransform*>(o->transform());
+    }
 };
 
 TEST_F(UIToolsScene, GetHierarchyJoinsNamesFromTheRoot) {
