@@ -271,6 +271,14 @@ INSTANTIATE_TEST_SUITE_P(
         PolygonCase{"hexagon_pivot_lower_left", Rect(0, 0, 100, 60), 6, 0, {100, 30}, {1, 0.5f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A side count from a script in the billions would exhaust memory: it is cut to kMaxSegments.
+TEST(Polygon, HugeSideCountsAreCut) {
+    VertexHelper vh;
+    UGUIExTools::PolygonVertexHelper(vh, Rect(-5, -5, 10, 10), 1 << 30, 0, Color::White());
+    EXPECT_EQ(vh.currentVertCount(), UGUIExTools::kMaxSegments);
+    ExpectAllFinite(vh);
+}
+
 TEST(Polygon, FewerThanThreeEdgesClearTheMesh) {
     for (int edges : {2, 0, -3}) {
         VertexHelper vh;
