@@ -1,5 +1,7 @@
 #include "ui/AtlasBackedImages.h"
 
+#include <utility>
+
 #include "assets/DynamicAtlas.h"
 #include "assets/DynamicAtlasManager.h"
 #include "assets/PackingAtlas.h"
@@ -74,15 +76,15 @@ void UIDynamicRawImage::SetGroup(DynamicAtlasGroup group) {
 void UIDynamicRawImage::OnSetTexture(const std::string& path, std::shared_ptr<Texture> tex,
                                      script::OnCallBack callBack) {
     onCallBack = std::move(callBack);
+    beSetToPath = path;
     if (!m_Atlas) {
         NoAtlas("UIDynamicRawImage.OnSetTexture", path);
         OnGetMaterialCallBack(nullptr, Rect{}, path);
         return;
     }
-    beSetToPath = path;
     // The earlier reference goes after the new request, so asking again for the same path
     // does not free and re-pack it.
-    m_releaseAfterAnswer = std::exchange(m_heldPath, std::string());
+    const std::string previous = std::exchange(m_heldPath, std::string());
     const std::shared_ptr<DynamicAtlas> atlas = m_Atlas;
     if (AtlasConfig::kUsingCopyTexture) {
         atlas->SetTexture(
@@ -97,15 +99,14 @@ void UIDynamicRawImage::OnSetTexture(const std::string& path, std::shared_ptr<Te
                                   OnGetMaterialCallBack(std::move(m), r, p);
                               }));
     }
-    if (!m_releaseAfterAnswer.empty()) {
-        atlas->RemoveImage(m_releaseAfterAnswer, false);
-        m_releaseAfterAnswer.clear();
-    }
+    // Only locals from here: the callback may have destroyed this element.
+    if (!previous.empty()) atlas->RemoveImage(previous, false);
 }
 
 void UIDynamicRawImage::Answered(Rect rect, const std::string& path) {
     if (m_Atlas && Granted(rect) && path == beSetToPath) m_heldPath = path;
-    onCallBack.Guarded("UIDynamicRawImage.onCallBack");
+    const script::OnCallBack cb = onCallBack;  // it may destroy this element
+    cb.Guarded("UIDynamicRawImage.onCallBack");
 }
 
 void UIDynamicRawImage::OnGetMaterialCallBack(std::shared_ptr<engine::Material> material, Rect rect,
@@ -187,7 +188,7 @@ void UIDynamicImage::OnSetTexture(const std::string& path, std::shared_ptr<Textu
         OnGetImageCallBack(nullptr, Rect{}, path);
         return;
     }
-    m_releaseAfterAnswer = std::exchange(m_heldPath, std::string());
+    const std::string previous = std::exchange(m_heldPath, std::string());
     const std::shared_ptr<DynamicAtlas> atlas = m_Atlas;
     atlas->SetTexture(
         path, tex,
@@ -195,10 +196,8 @@ void UIDynamicImage::OnSetTexture(const std::string& path, std::shared_ptr<Textu
             if (Granted(r)) m_heldPath = p;
             OnGetImageCallBack(std::move(t), r, p);
         }));
-    if (!m_releaseAfterAnswer.empty()) {
-        atlas->RemoveImage(m_releaseAfterAnswer, false);
-        m_releaseAfterAnswer.clear();
-    }
+    // Only locals from here: the callback may have destroyed this element.
+    if (!previous.empty()) atlas->RemoveImage(previous, false);
 }
 
 void UIDynamicImage::OnGetImageCallBack(std::shared_ptr<Texture> tex, Rect rect,

@@ -79,7 +79,6 @@ protected:
 private:
     void Answered(engine::Rect rect, const std::string& path);
     std::string m_heldPath;
-    std::string m_releaseAfterAnswer;
 };
 
 class UIDynamicImage : public engine::Image {
@@ -111,7 +110,6 @@ class UIDynamicImage : public engine::Image {
 
 private:
     std::string m_heldPath;
-    std::string m_releaseAfterAnswer;
 };
 
 class UIPackingRawImage : public engine::RawImage {

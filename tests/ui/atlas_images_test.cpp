@@ -121,6 +121,35 @@ TEST_F(AtlasImages, SecondOnSetTextureReleasesTheFirstPathsReference) {
     EXPECT_EQ(atlas->ImageCount(), 0u);
 }
 
+// A callback that destroys its own element must not leave the element's code running on
+// freed memory, and the reference given up for the new path still goes back.
+TEST_F(AtlasImages, CallbackThatDestroysItsElementIsNoCrash) {
+    auto* img = Element<UIDynamicRawImage>("img");
+    img->SetGroup(G::Size_256);
+    auto atlas = img->m_Atlas;
+    img->OnSetTexture("a", red, nullptr);
+    img->OnSetTexture("b", green, [&] { engine::DestroyImmediate(img->sceneObject()); });
+    EXPECT_EQ(atlas->Find("a"), nullptr);
+    ASSERT_NE(atlas->Find("b"), nullptr);
+}
+
+// A callback that asks again from inside the answer keeps one reference, not two.
+TEST_F(AtlasImages, CallbackThatAsksAgainKeepsOneReference) {
+    auto* img = Element<UIDynamicRawImage>("img");
+    img->SetGroup(G::Size_256);
+    auto atlas = img->m_Atlas;
+    img->OnSetTexture("a", red, nullptr);
+    bool again = true;
+    img->OnSetTexture("b", green, [&] {
+        if (std::exchange(again, false)) img->OnSetTexture("c", red, nullptr);
+    });
+    EXPECT_EQ(atlas->Find("a"), nullptr);
+    EXPECT_EQ(atlas->Find("b"), nullptr);
+    ASSERT_NE(atlas->Find("c"), nullptr);
+    img->OnDispose();
+    EXPECT_EQ(atlas->ImageCount(), 0u);
+}
+
 // OnSetTexture before SetGroup had no atlas to ask; it now logs and answers with a refusal.
 TEST_F(AtlasImages, OnSetTextureBeforeSetGroupLogsAndRefuses) {
     auto* img = Element<UIDynamicRawImage>("img");
