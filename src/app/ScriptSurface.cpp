@@ -49,6 +49,9 @@ script::Registry& ScriptRegistry() {
         RegisterDevice(r);
         RegisterWebSocketHelper(r);
         RegisterUISlider(r);
+        RegisterUiImageVariants(r);
+        RegisterUITools(r);
+        RegisterAtlasImages(r);
         return r;
     }();
     return reg;

@@ -73,6 +73,9 @@ protected:
 
     // Transforms take no per-frame calls, so the engine leaves them out of its frame list.
     void SetNoFrameCalls() { m_frameCalls = false; }
+    // For a type whose base opted out (graphics do) but which needs Start / OnDestroy; call in
+    // the constructor.
+    void KeepFrameCalls() { m_frameCalls = true; }
 
 private:
     friend class Engine;
