@@ -306,6 +306,10 @@ TEST_F(LayoutTest, OnlyChangedLayoutsRebuildAndBeforeTheMeshes) {
         Frames(1);
         EXPECT_EQ(LayoutRebuilder::rebuildCount(), before + 1) << s.what << ": then it settles";
     }
+    const int before = LayoutRebuilder::rebuildCount();
+    panel->SetAnchoredPosition({5, 7});
+    Frames(1);
+    EXPECT_EQ(LayoutRebuilder::rebuildCount(), before) << "moving the group (scrolling) is no change";
 }
 
 TEST_F(LayoutTest, NestedMasksClipToTheirIntersectionAndCullWhatIsOutside) {

@@ -110,7 +110,9 @@ struct Signature {
     }
 };
 
-void Sign(Transform* t, Signature& s) {
+// Where the root itself sits is left out: moving a laid-out list (scrolling) changes nothing in
+// it.
+void Sign(Transform* t, Signature& s, bool root) {
     SceneObject* o = t->sceneObject();
     s.Add(uint64_t(reinterpret_cast<uintptr_t>(t)));
     const bool active = o && o->ActiveInHierarchy();
@@ -119,6 +121,8 @@ void Sign(Transform* t, Signature& s) {
     if (RectTransform* rt = RectOf(t)) {
         const Rect r = rt->rect();
         s.Add(Vector2{r.width, r.height});
+    }
+    if (RectTransform* rt = root ? nullptr : RectOf(t)) {
         s.Add(rt->SizeDelta());
         s.Add(rt->AnchorMin());
         s.Add(rt->AnchorMax());
@@ -135,7 +139,7 @@ void Sign(Transform* t, Signature& s) {
         }
     }
     s.Add(uint64_t(t->ChildCount()));
-    for (int i = 0; i < t->ChildCount(); ++i) Sign(t->GetChild(i), s);
+    for (int i = 0; i < t->ChildCount(); ++i) Sign(t->GetChild(i), s, false);
 }
 
 int g_rebuilds = 0;
@@ -379,13 +383,13 @@ void LayoutRebuilder::RebuildDirty(Transform* root) {
                 return;
             }
             Signature before;
-            Sign(t, before);
+            Sign(t, before, true);
             if (before.h == first->m_signature && !AnyDirty(t)) return;
             RunPasses(t);
             ++g_rebuilds;
             Clear(t);
             Signature after;
-            Sign(t, after);
+            Sign(t, after, true);
             first->m_signature = after.h;
         }
     };
