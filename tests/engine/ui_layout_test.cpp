@@ -431,6 +431,23 @@ TEST_F(LayoutTest, CullTransparentMeshSkipsGraphicsWhoseFinalAlphaIsZero) {
     SetRenderBackend(nullptr);
 }
 
+// A raw image showing the very texture the canvas draws into reads it from a copy: mirrored
+// onto itself, each half shows what the other half held before the draw.
+TEST_F(LayoutTest, RawImageOfItsOwnTargetReadsTheTargetAsItWasBefore) {
+    auto target = std::make_shared<Texture>(160, 120);
+    target->filterMode = FilterMode::Point;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) target->SetPixel(x, y, x < 80 ? 0xff0000ffu : 0x00ff00ffu);
+    auto* raw = Element("mirror", canvasObject->transform(), {0, 0}, {160, 120})
+                    ->sceneObject()->AddComponent<RawImage>();
+    raw->SetTexture(target);
+    raw->SetUvRect({1, 0, -1, 1});
+    canvas->RebuildGraphics();
+    canvas->Draw(*target);
+    EXPECT_EQ(target->GetPixel(10, 60), 0x00ff00ffu);
+    EXPECT_EQ(target->GetPixel(150, 60), 0xff0000ffu);
+}
+
 // The toolkit's test screen, 160x120: a vertical list of sliced frames sized by layout, a
 // masked list scrolled part out of view, filled images (radial and horizontal) and a faded
 // panel over a stripe.
