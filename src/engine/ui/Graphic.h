@@ -27,6 +27,9 @@ public:
     void SetMaterial(std::shared_ptr<Material> material);
     bool raycastTarget = true;
     bool maskable = true;
+    // The canvas renderer's flag: when set, the graphic is not drawn while its colour's alpha
+    // times its canvas groups' alpha is 0.
+    bool cullTransparentMesh = false;
 
     // The texture the mesh samples; null samples opaque white.
     virtual std::shared_ptr<Texture> mainTexture() const { return nullptr; }

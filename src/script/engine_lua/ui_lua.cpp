@@ -34,6 +34,8 @@ engine::Vertex VertexAt(const Graphic& g, int index) {
 }
 }  // namespace
 
+void RegisterEngineUiLayout(Registry& reg);  // ui_layout_lua.cpp
+
 void RegisterEngineUi(Registry& reg) {
     engine::RegisterEngineComponentType<Canvas>("Canvas");
     engine::RegisterEngineComponentType<Graphic>("Graphic");
@@ -82,6 +84,7 @@ void RegisterEngineUi(Registry& reg) {
             [](Graphic& g, std::shared_ptr<engine::Material> m) { g.SetMaterial(std::move(m)); })
         .Field("raycastTarget", &Graphic::raycastTarget)
         .Field("maskable", &Graphic::maskable)
+        .Field("cullTransparentMesh", &Graphic::cullTransparentMesh)
         .Property("mainTexture", [](const Graphic& g) { return g.mainTexture(); })
         .Property("rectTransform", &Graphic::rectTransform)
         .Property("isDirty", &Graphic::IsDirty)
@@ -132,6 +135,8 @@ void RegisterEngineUi(Registry& reg) {
             "texture", [](const RawImage& r) { return r.texture(); },
             [](RawImage& r, std::shared_ptr<engine::Texture> t) { r.SetTexture(std::move(t)); })
         .Property("uvRect", &RawImage::uvRect, &RawImage::SetUvRect);
+
+    RegisterEngineUiLayout(reg);
 }
 
 }  // namespace rk::script
