@@ -1,4 +1,7 @@
 // Script surface of CommonUtils and of the URI value it hands out.
+#include "engine/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
 #include "game/CommonUtils.h"
 #include "script/ManagerClass.h"
 
@@ -41,7 +44,20 @@ void RegisterCommonUtils(script::Registry& reg) {
                 {"width", "height", "depth", "useMipMap"})
         .Static("CreateDyanmicAtlasRenderTexture", &C::CreateDyanmicAtlasRenderTexture,
                 {"width", "height", "depth", "format"})
-        .Static("ScaleTexture", &C::ScaleTexture, {"source", "targetWidth", "targetHeight"});
+        .Static("ScaleTexture", &C::ScaleTexture, {"source", "targetWidth", "targetHeight"})
+        .Static(
+            "ScreenPosToUGUIPosition",
+            static_cast<engine::Vector2 (*)(const engine::RectTransform*, const engine::Camera*)>(
+                &C::ScreenPosToUGUIPosition),
+            {"trans", "uiCamera"})
+        .Static(
+            "ScreenPosToUGUIPosition",
+            static_cast<engine::Vector2 (*)(const engine::Canvas*, engine::Vector2,
+                                            const engine::Camera*)>(&C::ScreenPosToUGUIPosition),
+            {"parentCanvas", "screenPoint", "cam"})
+        .Static("WorldToUGUIPosition", &C::WorldToUGUIPosition,
+                {"parentCanvas", "worldcamera", "worldPosition"})
+        .Static("SetGraphicColorWithChildren", &C::SetGraphicColorWithChildren, {"obj", "color"});
 }
 
 }  // namespace rk
