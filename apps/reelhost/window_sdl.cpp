@@ -84,6 +84,8 @@ public:
         m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32,
                                       SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!m_texture) return Fail(error);
+        // The frame's colours as stored, as the screenshot has them, not blended over black.
+        SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
         SDL_RenderPresent(m_renderer);

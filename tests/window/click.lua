@@ -1,6 +1,6 @@
 -- Run by window_test.py in `reelhost --window`: a still screen with one button; a per-frame
 -- handler reports the first primary click (where, and whether it hit the button) in the marker
--- file, and the back key (Escape) quits.
+-- file, logs the keys it saw go down, and the back key (Escape) quits.
 local dir = Host.writableDataPath
 
 local function writeMarker(name, text)
@@ -38,7 +38,7 @@ box("Stripe", root, 0, Screen.height - 20, Screen.width, 20, Color(0.9, 0.7, 0.1
 local button = box("Button", root, 20, 20, 80, 60, Color(0.8, 0.1, 0.1, 1))
 
 local ch = CoroutineHelper.Instance
-local frames, clickedAt = 0, nil
+local frames, clickedAt, keys = 0, nil, {}
 local function perFrame()
     frames = frames + 1
     -- Two frames in, the screen above has been shown.
@@ -55,7 +55,11 @@ local function perFrame()
         clickedAt = string.format("click %.1f %.1f %s", p.x, p.y, hit and "hit" or "miss")
         print("window test: " .. clickedAt)
     end
+    for _, name in ipairs({ "Space", "UpArrow", "A", "Alpha7", "Return" }) do
+        if Input.GetKeyDown(KeyCode[name]) then keys[#keys + 1] = name end
+    end
     if Input.GetKeyDown(KeyCode.Escape) then
+        print("window test: keys " .. table.concat(keys, " "))
         print("window test: back key, quitting")
         Host.Quit(0)
         return

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """reelhost --window under a private Xvfb: a click from xdotool reaches the script's handler, the
-window shows exactly the frame the runner draws, and the back key ends the run.
+window shows exactly the frame the runner draws, keys arrive as engine keys and the back key
+ends the run.
 
 usage: window_test.py REELHOST SCRIPT WORKDIR
 Exits 77 (skipped) only when Xvfb, xdotool or xwd is not installed."""
@@ -161,13 +162,19 @@ def main():
             fail("the handler saw %r, expected %r" % (marker, expected))
 
         ww, wh, window_rows = decode_xwd(x("xwd", "-silent", "-id", window))
-        x("xdotool", "key", "--window", window, "Escape")
+        # One key at a time, each after the last has had frames to arrive, then the back key.
+        x("xdotool", "key", "--delay", "50", "space", "Up", "a", "7", "Return", "Escape")
         try:
             rc = proc.wait(timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
             fail("the back key did not end the run")
         if rc != 0:
             fail("reelhost exited with %d" % rc)
+
+        with open(os.path.join(work, "run.log")) as f:
+            log = f.read()
+        if "window test: keys Space UpArrow A Alpha7 Return" not in log:
+            fail("the keys did not arrive as engine keys:\n" + log)
 
         with open(shot, "rb") as f:
             fw, fh, frame_rows = decode_png(f.read())
