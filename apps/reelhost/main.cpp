@@ -375,7 +375,7 @@ int Run(const Args& args) {
             if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
         }
     }
-    if (renderer && !shotTaken) {
+    if (renderer && !args.screenshot.empty() && !shotTaken) {
         if (args.screenshotFrame) {
             Log::Error("reelhost: the run ended after " + std::to_string(frames) +
                        " frames, before screenshot frame " + std::to_string(*args.screenshotFrame));

@@ -42,7 +42,11 @@ local frames, clickedAt, keys = 0, nil, {}
 local function perFrame()
     frames = frames + 1
     -- Two frames in, the screen above has been shown.
-    if frames == 2 then writeMarker("ready", "ready") end
+    if frames == 2 then
+        -- Not saved here: only the quit's flush writes it.
+        Prefs.SetInt("window.test.shown", 1)
+        writeMarker("ready", "ready")
+    end
     if clickedAt then
         -- One frame after the reaction, so the window already shows it.
         writeMarker("clicked", clickedAt)

@@ -7,6 +7,7 @@ usage: window_test.py REELHOST SCRIPT WORKDIR
 Exits 77 (skipped) only when Xvfb, xdotool or xwd is not installed."""
 import os
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -111,6 +112,42 @@ def decode_xwd(data):
     return w, h, rows
 
 
+def close_window(display, window):
+    """Asks the window to close as a window manager would: a WM_DELETE_WINDOW client message,
+    sent over the X protocol itself (xdotool's windowclose destroys the window instead)."""
+    conn = socket.socket(socket.AF_UNIX)
+    conn.connect("/tmp/.X11-unix/X" + display)
+
+    def read(n):
+        data = b""
+        while len(data) < n:
+            chunk = conn.recv(n - len(data))
+            if not chunk:
+                fail("the X server closed the connection")
+            data += chunk
+        return data
+
+    conn.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))  # little-endian, no auth
+    head = read(8)
+    if head[0] != 1:
+        fail("the X server refused the connection")
+    read(struct.unpack("<H", head[6:8])[0] * 4)
+
+    def intern(name):
+        padded = name + b"\0" * (-len(name) % 4)
+        conn.sendall(struct.pack("<BBHHxx", 16, 0, 2 + len(padded) // 4, len(name)) + padded)
+        reply = read(32)
+        if reply[0] != 1:
+            fail("InternAtom %s failed" % name)
+        return struct.unpack("<I", reply[8:12])[0]
+
+    protocols, delete = intern(b"WM_PROTOCOLS"), intern(b"WM_DELETE_WINDOW")
+    event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete, 0, 0, 0, 0)
+    conn.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
+    intern(b"WM_PROTOCOLS")  # a round trip: the event has been sent once this answers
+    conn.close()
+
+
 def main():
     reelhost, script, work = sys.argv[1:4]
     missing = [tool for tool in ("Xvfb", "xdotool", "xwd") if not shutil.which(tool)]
@@ -191,7 +228,30 @@ def main():
         r, g, b = frame_rows[by][bx:bx + 3]
         if not (g > 150 and r < 60 and b < 80):
             fail("the button is %s after the click, expected green" % (tuple(frame_rows[by][bx:bx + 3]),))
-        print("window test: click reached the script, the window matched the frame", flush=True)
+        # Closing the window ends a second run cleanly, status 0, with the quit calls made.
+        # Regression: a window run without --screenshot wrote a screenshot to "" and exited 1.
+        shutil.rmtree(data)
+        os.makedirs(data)
+        log_path = os.path.join(work, "close.log")
+        proc = subprocess.Popen([reelhost, "--package", package, "--data", data,
+                                 "--screen", "%dx%d" % (WIDTH, HEIGHT), "--window",
+                                 "--log", log_path, "--exec", script], env=env)
+        wait_for("ready marker", lambda: read_file(os.path.join(data, "ready")), proc)
+        window = x("xdotool", "search", "--sync", "--name", "^reelhost$").split()[0].decode()
+        close_window(number.decode().strip(), int(window))
+        try:
+            rc = proc.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            fail("closing the window did not end the run")
+        with open(log_path) as f:
+            log = f.read()
+        if rc != 0 or "the window was closed" not in log:
+            fail("after the window closed: status %d, log:\n%s" % (rc, log))
+        prefs = read_file(os.path.join(data, "prefs.json")) or ""
+        if "window.test.shown" not in prefs:
+            fail("the stored settings were not flushed at quit: %r" % prefs)
+        print("window test: click reached the script, the window matched the frame, "
+              "closing it ended the run", flush=True)
     finally:
         if proc is not None and proc.poll() is None:
             proc.kill()
