@@ -53,7 +53,8 @@ public:
         if (m_texture) SDL_DestroyTexture(m_texture);
         if (m_renderer) SDL_DestroyRenderer(m_renderer);
         if (m_window) SDL_DestroyWindow(m_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // SDL_Quit, not only the video part: it also closes the D-Bus connection SDL opened.
+        SDL_Quit();
     }
 
     bool Init(const std::string& title, int width, int height, std::string* error) {

@@ -179,6 +179,12 @@ def main():
         os.close(read_end)
         env = dict(os.environ, DISPLAY=":" + number.decode().strip(), SDL_RENDER_DRIVER="software",
                    SDL_AUDIODRIVER="dummy")
+        # Under the sanitizers (make sanitize) the leak check is off for these runs: SDL unloads
+        # the X and D-Bus libraries it opened at quit, so what they keep for the process's life
+        # shows as leaks that cannot be named or suppressed. The runner's own code is checked
+        # for leaks by every other test.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] += ":detect_leaks=0"
 
         def x(*args):
             return subprocess.run(list(args), env=env, check=True, capture_output=True).stdout
