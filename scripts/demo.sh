@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packages the demo game with reelpack and runs it through the runner: the log shows the whole
 # start-up order, the login step through the desktop SDK, the game's bundle loading and a few
-# spins.
+# spins; the last frame of the machine's screen is written to BUILD/demo/screen.png.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,4 +28,5 @@ mkdir -p "$pkg/bundles"
 exec "$bin/apps/reelhost/reelhost" \
     --package "$pkg" \
     --data "$data" \
+    --screen 1280x720 --screenshot "$bin/demo/screen.png" \
     --fixed-dt 0.016666 --frames 1200

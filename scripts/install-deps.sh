@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs. Idempotent, and silent when all are present.
+# The window's test runs the runner under Xvfb, clicks with xdotool and reads the screen with
+# xwd (x11-apps).
 # `install-deps.sh fuzz` adds what the fuzz targets need, `install-deps.sh bench` the benchmarks'
 # peers (Mesa's EGL and GLES for the rasteriser, libstb for the packing comparison, node for the
 # occupancy peer).
@@ -17,6 +19,7 @@ packages=(
     libvorbis-dev
     zip unzip p7zip-full bsdiff
     libgtest-dev libgmock-dev libbenchmark-dev
+    libsdl2-dev xvfb xdotool x11-apps
 )
 if [[ "${1:-}" == "bench" ]]; then
     packages+=(libstb-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri nodejs)

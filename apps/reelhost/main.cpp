@@ -26,7 +26,9 @@
 #include "engine/Settings.h"
 #include "engine/gui/GuiRaster.h"
 #include "engine/render/FrameRenderer.h"
+#include "engine/render/Texture.h"
 #include "script/LuaEnv.h"
+#include "Window.h"
 
 namespace {
 
@@ -57,6 +59,9 @@ Runs the game in DIR (the package data folder) with DIR (the writable data folde
                     write it to FILE as PNG: the last frame of the run, or frame N with
   --screenshot-frame N
   --dump-atlases DIR  at quit, write every atlas page as PNG into DIR (created when missing)
+  --screen WxH      the screen's size in pixels (default 1080x1920)
+  --window          show each frame in a window and take mouse and keys from it; closing the
+                    window ends the run (status 0)
   --dump-api FILE   write the script API as Lua language-server annotations and exit
   --help            this text
 )";
@@ -71,6 +76,8 @@ struct Args {
     std::optional<long long> frames, screenshotFrame;
     std::optional<double> seconds, fixedDt;
     double fps = 60;
+    int screenWidth = 0, screenHeight = 0;
+    bool window = false;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -92,6 +99,25 @@ double ParseNumber(const std::string& flag, const std::string& text, bool positi
     }
 }
 
+// "1280x720": both sides whole numbers from 1 to the largest texture side.
+void ParseScreenSize(const std::string& text, Args& a) {
+    const size_t x = text.find('x');
+    auto side = [&](const std::string& part) {
+        if (part.empty() || part.size() > 6 ||
+            part.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        const int v = std::stoi(part);
+        return v <= rk::engine::Texture::kMaxSide ? v : 0;
+    };
+    const int w = x == std::string::npos ? 0 : side(text.substr(0, x));
+    const int h = x == std::string::npos ? 0 : side(text.substr(x + 1));
+    if (w <= 0 || h <= 0)
+        Fail("--screen needs WIDTHxHEIGHT, each from 1 to " +
+             std::to_string(rk::engine::Texture::kMaxSide) + ", got '" + text + "'");
+    a.screenWidth = w;
+    a.screenHeight = h;
+}
+
 Args Parse(int argc, char** argv) {
     Args a;
     for (int i = 1; i < argc; ++i) {
@@ -99,6 +125,10 @@ Args Parse(int argc, char** argv) {
         if (flag == "--help" || flag == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
+        }
+        if (flag == "--window") {
+            a.window = true;
+            continue;
         }
         if (i + 1 >= argc) Fail("missing value after " + flag);
         std::string v = argv[++i];
@@ -126,6 +156,8 @@ Args Parse(int argc, char** argv) {
             a.screenshotFrame = static_cast<long long>(n);
         } else if (flag == "--dump-atlases")
             a.dumpAtlases = v;
+        else if (flag == "--screen")
+            ParseScreenSize(v, a);
         else if (flag == "--frames") {
             double n = ParseNumber(flag, v, true);
             if (n > 1e18) Fail("--frames needs at most 1e18 frames, got '" + v + "'");
@@ -244,7 +276,23 @@ int Run(const Args& args) {
     options.virtualClock = args.fixedDt.has_value();
     if (args.fixedDt) options.fixedDt = *args.fixedDt;
 
+    // Opened before the engine so a refusal leaves nothing to tear down.
+    std::unique_ptr<reelhost::Window> window;
+    if (args.window) {
+        std::string error;
+        const int width =
+            args.screenWidth > 0 ? args.screenWidth : rk::engine::Screen::kDefaultWidth;
+        const int height =
+            args.screenHeight > 0 ? args.screenHeight : rk::engine::Screen::kDefaultHeight;
+        window = reelhost::Window::Open("reelhost", width, height, &error);
+        if (!window) {
+            std::fprintf(stderr, "reelhost: cannot open the window: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
     rk::engine::Engine engine(options);
+    if (args.screenWidth > 0) engine.GetScreen().SetResolution(args.screenWidth, args.screenHeight);
     rk::engine::Prefs::Open(options.paths.writableDataPath);
 
     auto* root = rk::engine::SceneObject::Create("AppRoot");
@@ -260,9 +308,9 @@ int Run(const Args& args) {
         Log::Error("reelhost: cannot write the screenshot to " + args.screenshot + ": " + error);
         return false;
     };
-    if (!args.screenshot.empty()) {
+    if (!args.screenshot.empty() || window) {
         renderer.emplace(engine);
-        if (!args.screenshotFrame) engine.SetRenderEveryFrame(true);
+        if (!args.screenshotFrame || window) engine.SetRenderEveryFrame(true);
     }
 
     std::signal(SIGINT, OnSignal);
@@ -276,10 +324,17 @@ int Run(const Args& args) {
     bool execDone = !execCode;
     while (!g_interrupted) {
         auto frameStart = Clock::now();
+        if (window && !window->Poll(engine.GetInput())) {
+            Log::Info("reelhost: the window was closed");
+            break;
+        }
         input.QueueFor(frames + 1, engine.GetInput());
         if (args.screenshotFrame && frames + 1 == *args.screenshotFrame) engine.RequestRender();
         engine.Frame();
         ++frames;
+        if (window) {
+            if (auto shot = renderer->Compose()) window->Present(*shot);
+        }
         if (args.screenshotFrame && frames == *args.screenshotFrame && !takeShot()) {
             exitCode = 1;
             break;
@@ -320,7 +375,7 @@ int Run(const Args& args) {
             if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
         }
     }
-    if (renderer && !shotTaken) {
+    if (renderer && !args.screenshot.empty() && !shotTaken) {
         if (args.screenshotFrame) {
             Log::Error("reelhost: the run ended after " + std::to_string(frames) +
                        " frames, before screenshot frame " + std::to_string(*args.screenshotFrame));

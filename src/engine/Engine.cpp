@@ -10,6 +10,7 @@
 #include "engine/android/AndroidBridge.h"
 #include "engine/render/Graphics.h"
 #include "engine/sdk/SdkBackend.h"
+#include "engine/ui/UiComponentTypes.h"
 #include "engine/web/WebRequest.h"
 
 namespace rk::engine {
@@ -32,6 +33,7 @@ Engine::Engine(Options options)
     Graphics::ResetState();
     RegisterEngineComponentType<Transform>("Transform");
     RegisterEngineComponentType<RectTransform>("RectTransform");
+    RegisterUiComponentTypes();
 }
 
 Engine::~Engine() {

@@ -5,6 +5,10 @@
 #include "base/Process.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransformUtil.h"
 #include "io/Md5Check.h"
 #include "script/CurrentEnv.h"
 #include "script/LuaEnv.h"
@@ -36,6 +40,65 @@ void CommonUtils::AddOptions(engine::Dropdown* dpd, const std::optional<std::str
 
 void CommonUtils::QuitGame() {
     KillOwnProcess();
+}
+
+// ---- UI coordinates ----
+
+namespace {
+
+const engine::RectTransform& CanvasRect(const engine::Canvas* canvas, const char* member) {
+    auto* rt = canvas && canvas->sceneObject()
+                   ? dynamic_cast<const engine::RectTransform*>(canvas->sceneObject()->transform())
+                   : nullptr;
+    if (!rt)
+        throw std::invalid_argument(std::string("CommonUtils.") + member +
+                                    ": parentCanvas is nil or has no RectTransform");
+    return *rt;
+}
+
+// The camera a canvas is seen through. The screen-overlay canvas has none.
+const engine::Camera* CanvasCamera(const engine::Canvas*) {
+    return nullptr;
+}
+
+engine::Vector2 ToLocal(const engine::RectTransform& rt, engine::Vector2 screenPoint,
+                        const engine::Camera* camera) {
+    return engine::ScreenPointToLocalPointInRectangle(rt, screenPoint, camera)
+        .value_or(engine::Vector2{});
+}
+
+void SetColorDescending(engine::Transform* t, engine::Color color) {
+    for (engine::Graphic* g : t->sceneObject()->GetComponents<engine::Graphic>())
+        g->SetColor(color);
+    for (int i = 0; i < t->ChildCount(); ++i) SetColorDescending(t->GetChild(i), color);
+}
+
+}  // namespace
+
+engine::Vector2 CommonUtils::ScreenPosToUGUIPosition(const engine::RectTransform* trans,
+                                                     const engine::Camera* uiCamera) {
+    if (!trans) throw std::invalid_argument("CommonUtils.ScreenPosToUGUIPosition: trans is nil");
+    return ToLocal(*trans, engine::Engine::Current().GetInput().MousePosition(), uiCamera);
+}
+
+engine::Vector2 CommonUtils::ScreenPosToUGUIPosition(const engine::Canvas* parentCanvas,
+                                                     engine::Vector2 screenPoint,
+                                                     const engine::Camera*) {
+    const engine::RectTransform& rt = CanvasRect(parentCanvas, "ScreenPosToUGUIPosition");
+    return ToLocal(rt, screenPoint, CanvasCamera(parentCanvas));
+}
+
+engine::Vector2 CommonUtils::WorldToUGUIPosition(const engine::Canvas* parentCanvas,
+                                                 const engine::Camera* worldcamera,
+                                                 engine::Vector3 worldPosition) {
+    const engine::RectTransform& rt = CanvasRect(parentCanvas, "WorldToUGUIPosition");
+    const engine::Camera* camera = worldcamera ? worldcamera : engine::Camera::main();
+    return ToLocal(rt, engine::WorldToScreenPoint(camera, worldPosition),
+                   CanvasCamera(parentCanvas));
+}
+
+void CommonUtils::SetGraphicColorWithChildren(engine::SceneObject* obj, engine::Color color) {
+    if (obj) SetColorDescending(obj->transform(), color);
 }
 
 // ---- texts ----

@@ -20,6 +20,13 @@
 #include "engine/ui/UIEventRef.h"
 #include "script/Callback.h"
 
+namespace rk::engine {
+class Camera;
+class Canvas;
+class RectTransform;
+class SceneObject;
+}  // namespace rk::engine
+
 namespace rk {
 
 class CommonUtils {
@@ -113,6 +120,24 @@ public:
     static void AddOptions(engine::Dropdown* dpd, const std::optional<std::string>& options);
     // The pieces of `text` between commas, empty ones included; none for an empty text.
     static std::vector<std::string> SplitOptions(std::string_view text);
+    // ---- UI coordinates (engine/ui/RectTransformUtil) ----
+    // The pointer position as a local point of trans, seen through uiCamera (null: the screen
+    // overlay). (0, 0) when the pointer's ray misses the rect's plane. Null trans is an error.
+    static engine::Vector2 ScreenPosToUGUIPosition(const engine::RectTransform* trans,
+                                                   const engine::Camera* uiCamera);
+    // screenPoint as a local point of the canvas's rect, seen through the canvas's own camera
+    // (cam is not used). Null canvas is an error.
+    static engine::Vector2 ScreenPosToUGUIPosition(const engine::Canvas* parentCanvas,
+                                                   engine::Vector2 screenPoint,
+                                                   const engine::Camera* cam);
+    // worldPosition projected to the screen by worldcamera (null: Camera::main(), and the
+    // point itself when there is none), then converted as above.
+    static engine::Vector2 WorldToUGUIPosition(const engine::Canvas* parentCanvas,
+                                               const engine::Camera* worldcamera,
+                                               engine::Vector3 worldPosition);
+    // The colour of obj's graphics and of every descendant's (inactive ones too), depth first.
+    // Null obj: nothing.
+    static void SetGraphicColorWithChildren(engine::SceneObject* obj, engine::Color color);
 
     // ---- background work ----
     // Hashes the file on a worker and calls callBack(true) on the main thread when its MD5 text

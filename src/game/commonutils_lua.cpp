@@ -1,4 +1,7 @@
 // Script surface of CommonUtils and of the URI value it hands out.
+#include "engine/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
 #include "game/CommonUtils.h"
 #include "script/ManagerClass.h"
 
@@ -48,7 +51,20 @@ void RegisterCommonUtils(script::Registry& reg) {
                 {"evt"})
         .Static("EngineEvent_RemoveAllListeners",
                 &C::EngineEvent_RemoveAllListeners<engine::Vector2>, {"evt"})
-        .Static("AddOptions", &C::AddOptions, {"dpd", "options"});
+        .Static("AddOptions", &C::AddOptions, {"dpd", "options"})
+        .Static(
+            "ScreenPosToUGUIPosition",
+            static_cast<engine::Vector2 (*)(const engine::RectTransform*, const engine::Camera*)>(
+                &C::ScreenPosToUGUIPosition),
+            {"trans", "uiCamera"})
+        .Static(
+            "ScreenPosToUGUIPosition",
+            static_cast<engine::Vector2 (*)(const engine::Canvas*, engine::Vector2,
+                                            const engine::Camera*)>(&C::ScreenPosToUGUIPosition),
+            {"parentCanvas", "screenPoint", "cam"})
+        .Static("WorldToUGUIPosition", &C::WorldToUGUIPosition,
+                {"parentCanvas", "worldcamera", "worldPosition"})
+        .Static("SetGraphicColorWithChildren", &C::SetGraphicColorWithChildren, {"obj", "color"});
 }
 
 }  // namespace rk

@@ -1,6 +1,6 @@
 -- CommonUtils as scripts see it.
 local H = require("harness")
-local test, eq, raises, truthy = H.test, H.eq, H.raises, H.truthy
+local test, eq, near, raises, truthy = H.test, H.eq, H.near, H.raises, H.truthy
 
 test("time stamps and tick count are integers", function()
     local s = CommonUtils.GetTimeStamp()
@@ -56,6 +56,28 @@ test("quality level and drag threshold calls", function()
     CommonUtils.SetPixelDragThreshold(40)
     CommonUtils.UpdatePixelDragThreshold()
     raises(function() CommonUtils.SetPixelDragThreshold("x") end, "CommonUtils.SetPixelDragThreshold")
+end)
+
+test("UI coordinates and colouring a hierarchy", function()
+    local root = SceneObject("canvas", "RectTransform")
+    local canvas = root:AddComponent("Canvas")
+    canvas:RebuildGraphics()
+    local w, h = Screen.width, Screen.height
+    local p = CommonUtils.ScreenPosToUGUIPosition(canvas, Vector2(w / 2 + 10, h / 2 - 4), nil)
+    near(p.x, 10)
+    near(p.y, -4)
+    p = CommonUtils.WorldToUGUIPosition(canvas, nil, Vector3(w / 2, h / 2 + 7, 0))
+    near(p.y, 7, nil, "no camera: the world point is the screen point")
+    p = CommonUtils.ScreenPosToUGUIPosition(root.transform, nil)
+    near(p.x, Input.mousePosition.x - w / 2, nil, "the pointer form")
+    raises(function() CommonUtils.ScreenPosToUGUIPosition(nil, Vector2(0, 0), nil) end, "parentCanvas")
+
+    local child = SceneObject("child", "RectTransform")
+    child.transform:SetParent(root.transform, false)
+    local image = child:AddComponent("Image")
+    CommonUtils.SetGraphicColorWithChildren(root, Color(0, 1, 0, 1))
+    eq(image.color, Color(0, 1, 0, 1))
+    SceneObject.DestroyImmediate(root)
 end)
 
 Host.Quit(H.finish() and 0 or 1)

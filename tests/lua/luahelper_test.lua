@@ -128,4 +128,22 @@ test("layers: SetLayer stops at an object on the layer, SetLayerByName does not"
     eq(root.layer, 3, "an unknown name changes nothing")
 end)
 
+test("the UI types by short name", function()
+    for _, name in ipairs({ "Canvas", "Image", "RawImage", "CanvasGroup", "Graphic" }) do
+        local t = LuaHelper.GetType(name)
+        truthy(t, name)
+        eq(t.FullName, "rk.engine." .. name)
+        eq(t.IsComponent, true, name)
+    end
+    local o = SceneObject("ui", "RectTransform")
+    local group = LuaHelper.GetOrAddComponent(o, "CanvasGroup")
+    truthy(group, "made by short name")
+    group.alpha = 0.5
+    truthy(rawequal(LuaHelper.GetOrAddComponent(o, "CanvasGroup"), group), "found the second time")
+    local image = LuaHelper.GetOrAddComponent(o, "Image")
+    image.color = Color(1, 0, 0, 1)
+    truthy(rawequal(LuaHelper.FindComponent(o, "", "Graphic"), image), "by its base name")
+    SceneObject.DestroyImmediate(o)
+end)
+
 Host.Quit(H.finish() and 0 or 1)

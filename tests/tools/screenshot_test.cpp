@@ -94,5 +94,27 @@ TEST_F(Screenshot, AFrameTheRunNeverReachesIsAnError) {
     EXPECT_NE(out.find("cannot write the screenshot"), std::string::npos) << out;
 }
 
+TEST_F(Screenshot, ScreenSizeComesFromTheCommandLine) {
+    const fs::path png = dir.Path() / "small.png";
+    std::string out;
+    ASSERT_EQ(Reelhost(Args("--frames 2 --screen 64x32 --screenshot '" + png.string() + "'"), &out),
+              0)
+        << out;
+    std::string error;
+    auto shot = engine::DecodePng(test::ReadBytes(png), &error);
+    ASSERT_TRUE(shot) << error;
+    EXPECT_EQ(shot->width(), 64);
+    EXPECT_EQ(shot->height(), 32);
+    EXPECT_EQ(shot->GetPixel(1, 1), 0xff0000ffu) << "the cameras' viewports follow the size";
+}
+
+TEST_F(Screenshot, AScreenSizeThatIsNoSizeIsRefused) {
+    for (const char* bad : {"0x10", "10x", "x10", "10", "-5x5", "20000x10", "1e3x10", "12x12x"}) {
+        std::string out;
+        EXPECT_EQ(Reelhost(Args(std::string("--frames 1 --screen '") + bad + "'"), &out), 2) << bad;
+        EXPECT_NE(out.find("--screen needs WIDTHxHEIGHT"), std::string::npos) << bad << ": " << out;
+    }
+}
+
 }  // namespace
 }  // namespace rk

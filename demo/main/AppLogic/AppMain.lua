@@ -1,12 +1,15 @@
--- The main package: the game. Loads its paytable and logo from the bundle that reelpack built,
--- plays a few spins half a second apart on stepped routines, keeps the coins in stored settings
--- and quits.
+-- The main package: the game. Shows the machine's screen, loads its paytable and logo from the
+-- bundle that reelpack built, plays a few spins half a second apart on stepped routines (the reels
+-- show each line), keeps the coins in stored settings and quits.
 local Machine = require("AppLogic.Machine")
+local MachineScreen = require("AppLogic.MachineScreen")
 
 AppMain = {}
 
 local spins = 5
 local bet = 5
+local fullPurse = 200
+local screen
 
 -- "Seven 50" lines: symbol and payout per bet unit.
 local function parsePaytable(text)
@@ -24,11 +27,14 @@ local function play(payouts)
         print("demo: the purse was nearly empty: it starts again at 100 coins")
     end
     local spin = 0
+    screen:SetCoins(coins, fullPurse)
     local function spinOnce()
         spin = spin + 1
         coins = coins - bet
         local line, win = machine:spin(bet)
         coins = coins + win
+        screen:ShowLine(line)
+        screen:SetCoins(coins, fullPurse)
         print(string.format("demo: spin %d: %-7s %-7s %-7s  win %3d  coins %d", spin, line[1],
             line[2], line[3], win, coins))
         if spin < spins then
@@ -45,6 +51,7 @@ end
 
 function AppMain.Start()
     print(string.format("demo: game started on %dx%d", Screen.width, Screen.height))
+    screen = MachineScreen.new(Machine.symbols)
     local loader = AssetLoadController.Instance
     local path = Host.packageDataPath .. "/bundles/game.bundle"
     loader:OnABAssetCallBackAction(function(assetPath, asset)

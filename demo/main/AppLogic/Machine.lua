@@ -5,6 +5,8 @@ Machine.__index = Machine
 
 local symbols = { "Cherry", "Bell", "Bar", "Seven", "Lemon" }
 local builtinPayouts = { Cherry = 2, Bell = 5, Bar = 10, Seven = 50, Lemon = 1 }
+-- The symbols in reel order.
+Machine.symbols = symbols
 
 -- payouts: symbol -> pay per bet unit (the built-in table when nil).
 function Machine.new(seed, payouts)

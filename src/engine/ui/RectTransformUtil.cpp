@@ -1,5 +1,9 @@
 #include "engine/ui/RectTransformUtil.h"
 
+#include <cmath>
+
+#include "engine/render/Camera.h"
+
 namespace rk::engine {
 
 // sizeDelta = offsetMax - offsetMin and anchoredPosition = offsetMin + sizeDelta * pivot hold
@@ -51,6 +55,31 @@ Vector3 RectLocalToWorld(const RectTransform& rt, Vector2 local) {
 
 bool RectContainsWorldPoint(const RectTransform& rt, Vector3 world) {
     return rt.rect().Contains(WorldToRectLocal(rt, world));
+}
+
+}  // namespace rk::engine
+
+namespace rk::engine {
+
+std::optional<Vector2> ScreenPointToLocalPointInRectangle(const RectTransform& rect,
+                                                          Vector2 screenPoint,
+                                                          const Camera* camera) {
+    const Ray ray = camera ? camera->ScreenPointToRay({screenPoint.x, screenPoint.y, 0})
+                           : Ray({screenPoint.x, screenPoint.y, 0}, {0, 0, 1});
+    const Vector3 normal = rect.TransformDirection({0, 0, 1});
+    const float facing = Vector3::Dot(ray.direction, normal);
+    if (std::fabs(facing) < 1e-6f) return std::nullopt;
+    // The overlay ray starts on the screen plane, so a rect in front of or behind it is met
+    // either way; a camera ray meets only what lies ahead of the camera.
+    const float distance = Vector3::Dot(rect.Position() - ray.origin, normal) / facing;
+    if (camera && distance < 0) return std::nullopt;
+    return WorldToRectLocal(rect, ray.GetPoint(distance));
+}
+
+Vector2 WorldToScreenPoint(const Camera* camera, Vector3 world) {
+    if (!camera) return {world.x, world.y};
+    const Vector3 s = camera->WorldToScreenPoint(world);
+    return {s.x, s.y};
 }
 
 }  // namespace rk::engine

@@ -3,9 +3,13 @@
 // world corners, and points between world space and rect-local space. Main thread only.
 #include <array>
 
+#include <optional>
+
 #include "engine/Transform.h"
 
 namespace rk::engine {
+
+class Camera;
 
 // Lower-left corner of the rect minus the lower-left anchor reference, and upper-right likewise.
 Vector2 OffsetMin(const RectTransform& rt);
@@ -21,5 +25,13 @@ Vector2 WorldToRectLocal(const RectTransform& rt, Vector3 world);
 Vector3 RectLocalToWorld(const RectTransform& rt, Vector2 local);
 // Whether a world point falls inside the rect (min edges inclusive).
 bool RectContainsWorldPoint(const RectTransform& rt, Vector3 world);
+// A screen point (pixels from the bottom left) as a point in the rect's local space: where the
+// ray through it meets the rect's plane. A null camera is the screen overlay (world units are
+// screen pixels, rays along +z). Absent when the ray runs parallel to the plane.
+std::optional<Vector2> ScreenPointToLocalPointInRectangle(const RectTransform& rect,
+                                                          Vector2 screenPoint,
+                                                          const Camera* camera);
+// A world point as the screen pixel it shows at: through the camera, or itself on the overlay.
+Vector2 WorldToScreenPoint(const Camera* camera, Vector3 world);
 
 }  // namespace rk::engine

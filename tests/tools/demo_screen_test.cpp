@@ -1,0 +1,90 @@
+// The demo's machine screen as `make demo` draws it: built by the demo's own script module in the
+// runner at 1280x720, compared at a quarter of its size with tests/golden/demo_screen.png.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/render/Png.h"
+#include "engine/render/Texture.h"
+#include "support/Golden.h"
+#include "support/TestSupport.h"
+
+namespace rk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fixed line and purse, then two frames so the screenshot shows the built screen.
+constexpr const char* kScene = R"(
+local MachineScreen = require("AppLogic.MachineScreen")
+local screen = MachineScreen.new({ "Cherry", "Bell", "Bar", "Seven", "Lemon" })
+screen:ShowLine({ "Seven", "Seven", "Bell" })
+screen:SetCoins(120, 200)
+local button = SceneObject.Find("MachineScreen/SpinButton")
+assert(button and button:GetComponent("Image"), "the spin control is an image named SpinButton")
+print("demo screen built")
+CoroutineHelper.Instance:StartWaitForFrame(function() Host.Quit(0) end, 2)
+)";
+
+int Reelhost(const std::string& env, const std::string& args, std::string* out) {
+    const std::string cmd = env + " '" RK_REELHOST "' " + args + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+    const int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Each output pixel is the rounded mean of a k x k block.
+engine::Texture Shrink(const engine::Texture& in, int k) {
+    engine::Texture out(in.width() / k, in.height() / k);
+    auto src = in.Pixels();
+    auto dst = out.Pixels();
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int j = 0; j < k; ++j)
+                    for (int i = 0; i < k; ++i)
+                        sum += src[(size_t((y * k + j) * in.width() + x * k + i)) * 4 + c];
+                dst[(size_t(y * out.width() + x)) * 4 + c] = uint8_t((sum + k * k / 2) / (k * k));
+            }
+    return out;
+}
+
+TEST(DemoScreen, MatchesTheGolden) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "package");
+    test::WriteFile(dir.Path() / "scene.lua", kScene);
+    const fs::path png = dir.Path() / "screen.png";
+    const fs::path demo = fs::path(RK_TEST_SOURCE_DIR).parent_path() / "demo" / "main";
+    std::string out;
+    ASSERT_EQ(Reelhost("LUA_PATH_5_4='" + (demo / "?.lua").string() + ";;'",
+                       "--package '" + (dir.Path() / "package").string() + "' --data '" +
+                           (dir.Path() / "data").string() +
+                           "' --fixed-dt 0.02 --frames 50 --screen 1280x720 --screenshot '" +
+                           png.string() + "' --exec '" + (dir.Path() / "scene.lua").string() + "'",
+                       &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("demo screen built"), std::string::npos) << out;
+    std::string error;
+    auto shot = engine::DecodePng(test::ReadBytes(png), &error);
+    ASSERT_TRUE(shot) << error;
+    ASSERT_EQ(shot->width(), 1280);
+    ASSERT_EQ(shot->height(), 720);
+    // Opaque everywhere: the background covers the whole screen.
+    for (int y = 0; y < 720; y += 37)
+        for (int x = 0; x < 1280; x += 41)
+            ASSERT_EQ(shot->GetPixel(x, y) & 0xff, 0xffu) << x << "," << y;
+    EXPECT_TRUE(test::MatchesGolden(Shrink(*shot, 4), "demo_screen"));
+}
+
+}  // namespace
+}  // namespace rk
