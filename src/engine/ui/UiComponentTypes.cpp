@@ -3,7 +3,13 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
 
 namespace rk::engine {
 
@@ -13,6 +19,17 @@ void RegisterUiComponentTypes() {
     RegisterEngineComponentType<Image>("Image");
     RegisterEngineComponentType<RawImage>("RawImage");
     RegisterEngineComponentType<CanvasGroup>("CanvasGroup");
+    RegisterEngineComponentType<RectMask2D>("RectMask2D");
+    RegisterEngineComponentType<LayoutElement>("LayoutElement");
+    RegisterEngineComponentType<HorizontalOrVerticalLayoutGroup>("HorizontalOrVerticalLayoutGroup");
+    RegisterEngineComponentType<HorizontalLayoutGroup>("HorizontalLayoutGroup");
+    RegisterEngineComponentType<VerticalLayoutGroup>("VerticalLayoutGroup");
+    RegisterEngineComponentType<ContentSizeFitter>("ContentSizeFitter");
+    RegisterEngineComponentType<Selectable>("Selectable");
+    RegisterEngineComponentType<Slider>("Slider");
+    RegisterEngineComponentType<ScrollRect>("ScrollRect");
+    RegisterEngineComponentType<Dropdown>("Dropdown");
+    RegisterEngineComponentType<DropdownItem>("DropdownItem");
 }
 
 }  // namespace rk::engine

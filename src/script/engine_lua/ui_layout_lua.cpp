@@ -43,14 +43,6 @@ ContentSizeFitter::FitMode CheckedFit(const char* where, int m) {
 }  // namespace
 
 void RegisterEngineUiLayout(Registry& reg) {
-    engine::RegisterEngineComponentType<LayoutElement>("LayoutElement");
-    engine::RegisterEngineComponentType<HorizontalOrVerticalLayoutGroup>(
-        "HorizontalOrVerticalLayoutGroup");
-    engine::RegisterEngineComponentType<HorizontalLayoutGroup>("HorizontalLayoutGroup");
-    engine::RegisterEngineComponentType<VerticalLayoutGroup>("VerticalLayoutGroup");
-    engine::RegisterEngineComponentType<ContentSizeFitter>("ContentSizeFitter");
-    engine::RegisterEngineComponentType<RectMask2D>("RectMask2D");
-
     reg.Enum("TextAnchor")
         .Value("UpperLeft", int(TextAnchor::UpperLeft))
         .Value("UpperCenter", int(TextAnchor::UpperCenter))

@@ -37,12 +37,6 @@ engine::Vertex VertexAt(const Graphic& g, int index) {
 void RegisterEngineUiLayout(Registry& reg);  // ui_layout_lua.cpp
 
 void RegisterEngineUi(Registry& reg) {
-    engine::RegisterEngineComponentType<Canvas>("Canvas");
-    engine::RegisterEngineComponentType<Graphic>("Graphic");
-    engine::RegisterEngineComponentType<Image>("Image");
-    engine::RegisterEngineComponentType<RawImage>("RawImage");
-    engine::RegisterEngineComponentType<CanvasGroup>("CanvasGroup");
-
     reg.Enum("ImageType")
         .Value("Simple", int(Image::Type::Simple))
         .Value("Sliced", int(Image::Type::Sliced))

@@ -103,12 +103,6 @@ std::vector<std::shared_ptr<OptionData>> OptionsFrom(const std::vector<LuaRef>& 
 }  // namespace
 
 void RegisterEngineUiWidgets(Registry& reg) {
-    engine::RegisterEngineComponentType<Selectable>("Selectable");
-    engine::RegisterEngineComponentType<Slider>("Slider");
-    engine::RegisterEngineComponentType<ScrollRect>("ScrollRect");
-    engine::RegisterEngineComponentType<Dropdown>("Dropdown");
-    engine::RegisterEngineComponentType<DropdownItem>("DropdownItem");
-
     RegisterEvent<float>(reg, "UIEventFloat");
     RegisterEvent<int>(reg, "UIEventInt");
     RegisterEvent<Vector2>(reg, "UIEventVector2");
