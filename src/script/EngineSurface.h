@@ -15,5 +15,6 @@ void RegisterEngineAudio(Registry& reg);
 void RegisterEngineAssets(Registry& reg);
 void RegisterEngineRender(Registry& reg);
 void RegisterEngineUi(Registry& reg);
+void RegisterEngineUiEvents(Registry& reg);  // called by RegisterEngineUi
 
 }  // namespace rk::script
