@@ -73,8 +73,8 @@ TEST_F(EngineTest, PointerSamplesKeepTheOrderOfOneFrame) {
     using Kind = Input::PointerSample::Kind;
     in.QueuePointer({10, 20});
     in.QueuePointerButton(0, true);
-    in.QueueKeyDown(KeyCode::A);           // keys are no pointer samples
-    in.QueuePointerButton(0, true);        // already down: no change, no sample
+    in.QueueKeyDown(KeyCode::A);     // keys are no pointer samples
+    in.QueuePointerButton(0, true);  // already down: no change, no sample
     in.QueuePointer({30, 40});
     in.QueuePointerButton(2, true);
     in.QueuePointerButton(0, false);

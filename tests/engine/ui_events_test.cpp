@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/Camera.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
@@ -391,6 +392,39 @@ TEST_F(UiEventsTest, CameraCanvasIsHitThroughItsCamera) {
         engine.Frame();
         EXPECT_EQ(HitNames({150, 100}), (std::vector<std::string>{"box"}));
         DestroyImmediate(world->sceneObject());
+    }
+}
+
+TEST_F(UiEventsTest, CanvasesDrawInSortOrderAndCameraCanvasesThroughTheirCamera) {
+    constexpr uint32_t kRed = 0xff0000ffu, kBlue = 0x0000ffffu, kGreen = 0x00ff00ffu;
+    Element("red", canvas, {0, 0}, {40, 40})->GetComponent<Image>()->SetColor({1, 0, 0, 1});
+    Canvas* under = MakeCanvas("under", -1);
+    Element("blue", under, {0, 0}, {40, 40})->GetComponent<Image>()->SetColor({0, 0, 1, 1});
+    SceneObject* eye = SceneObject::Create("eye");
+    auto* cam = eye->AddComponent<Camera>();
+    cam->orthographic = true;
+    Canvas* world = MakeCanvas("world", 50);
+    world->renderMode = Canvas::RenderMode::ScreenSpaceCamera;
+    world->worldCamera = cam;
+    world->planeDistance = 5;
+    Element("green", world, {50, 0}, {20, 20})->GetComponent<Image>()->SetColor({0, 1, 0, 1});
+    Element("hidden", world, {0, 0}, {20, 20})->GetComponent<Image>()->SetColor({0, 1, 0, 1});
+    engine.Frame();
+    // Screen y goes up, texture rows down.
+    auto at = [](const Texture& t, int x, int y) { return t.GetPixel(x, 199 - y); };
+    {
+        Texture target(200, 200);
+        Canvas::DrawAll(target);
+        // "hidden" lies under the overlay canvases, whatever its own sortOrder.
+        EXPECT_EQ(at(target, 100, 100), kRed) << "the higher sortOrder draws last";
+        EXPECT_EQ(at(target, 150, 100), kGreen) << "drawn through the camera";
+        EXPECT_EQ(at(target, 165, 100), 0u);
+    }
+    under->sortOrder = 1;
+    {
+        Texture target(200, 200);
+        Canvas::DrawAll(target);
+        EXPECT_EQ(at(target, 100, 100), kBlue);
     }
 }
 
