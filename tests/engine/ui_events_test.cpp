@@ -302,6 +302,23 @@ TEST_F(UiEventsTest, AFailingHandlerIsLoggedAndTheNextStillRuns) {
     EXPECT_TRUE(log.Contains("listener broke"));
 }
 
+TEST_F(UiEventsTest, RotatedAndScaledElementsAreHitWhereTheyAreDrawn) {
+    SceneObject* panel = Element("panel", canvas, {20, 0}, {10, 10});
+    panel->transform()->SetLocalScale({2, 2, 1});
+    SceneObject* bar = Element("bar", panel->GetComponent<Image>(), {0, 5}, {40, 4});
+    bar->transform()->SetLocalEulerAngles({0, 0, 90});  // now 8 wide and 80 tall on screen
+    engine.Frame();
+    EXPECT_EQ(HitNames({120, 105}), (std::vector<std::string>{"bar", "panel"}));
+    EXPECT_EQ(HitNames({120, 148}), (std::vector<std::string>{"bar"}));
+    EXPECT_TRUE(HitNames({125, 148}).empty());
+    EXPECT_TRUE(HitNames({120, 151}).empty());
+    EXPECT_TRUE(HitNames({140, 110}).empty());
+    const auto hits = EventSystem::current()->RaycastAll({120, 148});
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].worldPosition.x, 120, 1e-3f);
+    EXPECT_NEAR(hits[0].worldPosition.y, 148, 1e-3f);
+}
+
 TEST_F(UiEventsTest, ElementScaledToZeroIsNeverHitAndGivesNoNaN) {
     for (const Vector3 scale : {Vector3{0, 1, 1}, Vector3{1, 0, 1}, Vector3{0, 0, 1}}) {
         SceneObject* box = Element("box", canvas, {0, 0}, {100, 100});

@@ -65,8 +65,6 @@ protected:
     void OnDisable() override;
 
 private:
-    friend class GraphicRaycaster;  // fits the root rect before a raycast of a fresh canvas
-
     void Collect(Transform* t, std::vector<Graphic*>& out, bool root) const;
     void FitScreen();
     void FitCamera(RectTransform& rt, const Camera& camera) const;

@@ -34,9 +34,12 @@ class GraphicRaycaster : public Component {
     // depth, sortingOrder, distance and positions filled; index is left to the caller.
     void Raycast(Vector2 screenPoint, std::vector<RaycastResult>& out) const;
 
+    struct Affine;
+
 private:
     struct Walk;
-    void Visit(Transform* t, Walk& walk, bool root, bool blocked) const;
+    void Visit(Transform* t, Walk& walk, const Affine& parent, const Vector2* parentSize, bool root,
+               bool blocked) const;
 };
 
 }  // namespace rk::engine
