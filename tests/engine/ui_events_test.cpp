@@ -445,6 +445,49 @@ TEST_F(UiEventsTest, CanvasesDrawInSortOrderAndCameraCanvasesThroughTheirCamera)
     }
 }
 
+// Regression: a canvas made outside a frame was not hit until a UI rebuild had sized it.
+TEST_F(UiEventsTest, CanvasMadeJustBeforeAPressIsHitInTheSameFrame) {
+    Element("box", canvas, {0, 0}, {100, 100})->AddComponent<Probe>(&journal, "box");
+    MoveTo(100, 100);
+    Press();
+    engine.Frame();
+    EXPECT_EQ(journal, (Journal{"box:Enter", "box:Down"}));
+    engine.GetScreen().SetResolution(400, 400);
+    EXPECT_EQ(HitNames({200, 200}), (std::vector<std::string>{"box"})) << "after a resize too";
+}
+
+TEST_F(UiEventsTest, QuickPressesOnOneObjectCountAsAMultiClick) {
+    Element("box", canvas, {0, 0}, {100, 100})->AddComponent<Probe>(&journal, "box");
+    MoveTo(100, 100);
+    engine.Frame();
+    struct Case {
+        int framesBefore;  // 0.05 s each
+        int clickCount;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{2, 3}, Case{10, 1}}) {
+        Frames(c.framesBefore - 1);
+        Press();
+        Release();
+        engine.Frame();
+        EXPECT_EQ(EventSystem::current()->PointerData(0)->clickCount, c.clickCount);
+    }
+}
+
+TEST_F(UiEventsTest, TheLastEnabledEventSystemIsCurrentAndOnlyItDispatches) {
+    EventSystem* first = EventSystem::current();
+    ASSERT_NE(first, nullptr);
+    auto* second = SceneObject::Create("second")->AddComponent<EventSystem>();
+    EXPECT_EQ(EventSystem::current(), second);
+    Element("box", canvas, {0, 0}, {100, 100})->AddComponent<Probe>(&journal, "box");
+    MoveTo(100, 100);
+    Press();
+    engine.Frame();
+    EXPECT_EQ(journal, (Journal{"box:Enter", "box:Down"})) << "delivered once";
+    EXPECT_EQ(first->PointerData(0), nullptr);
+    second->SetEnabled(false);
+    EXPECT_EQ(EventSystem::current(), first);
+}
+
 TEST_F(UiEventsTest, DirectAndParentChainDeliveryHelpers) {
     SceneObject* panel = Element("panel", canvas, {0, 0}, {100, 100});
     SceneObject* leaf = Element("leaf", panel->GetComponent<Image>(), {0, 0}, {10, 10});

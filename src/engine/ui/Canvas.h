@@ -65,6 +65,8 @@ protected:
     void OnDisable() override;
 
 private:
+    friend class GraphicRaycaster;  // fits a canvas that no UI rebuild has fitted yet
+
     void Collect(Transform* t, std::vector<Graphic*>& out, bool root) const;
     void FitScreen();
     void FitCamera(RectTransform& rt, const Camera& camera) const;

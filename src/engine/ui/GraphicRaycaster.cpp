@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "engine/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -129,6 +130,15 @@ void GraphicRaycaster::Raycast(Vector2 screenPoint, std::vector<RaycastResult>& 
     if (!c || !c->IsActiveAndEnabled() || !IsActiveAndEnabled()) return;
     const Camera* cam = c->EffectiveCamera();
     if (cam && !cam->pixelRect().Contains(screenPoint)) return;
+    // A canvas made (or a screen resized) since the last UI rebuild is fitted first; refitting
+    // every time would re-lay the whole tree out.
+    if (auto* crt = dynamic_cast<RectTransform*>(c->sceneObject()->transform());
+        crt && !crt->Parent()) {
+        const Screen& screen = Engine::Current().GetScreen();
+        const Vector2 want = cam ? Vector2(float(cam->pixelWidth()), float(cam->pixelHeight()))
+                                 : Vector2(float(screen.Width()), float(screen.Height()));
+        if (!(crt->SizeDelta() == want)) c->FitScreen();
+    }
     Walk walk{screenPoint, cam, c->EffectiveSortOrder(), 0, &out};
     Transform* t = c->sceneObject()->transform();
     Affine parent;
