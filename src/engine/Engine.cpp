@@ -232,7 +232,8 @@ void Engine::TearDown(Component* c) {
     c->m_destroying = true;
     c->RefreshState();  // OnDisable if it was enabled
     c->StopAllRoutines();
-    if (c->m_awoken && c->m_frameCalls) {
+    // Components without frame calls (canvases, graphics) are told too: they undo hooks there.
+    if (c->m_awoken) {
         try {
             c->OnDestroy();
         } catch (...) {
