@@ -9,8 +9,8 @@
 // graphics into the screen frame in hierarchy order (parents before children, siblings in order),
 // so later ones cover earlier ones. A nested canvas that overrides sorting draws its own subtree
 // (the outer one skips it); one that does not is drawn as part of its parent. The render step draws
-// over what the frame renderer put there only when the frame renderer was made first (hooks of one
-// phase run in the order they were added). Main thread only.
+// over what the frame renderer put there only when the frame renderer was made before the first
+// canvas was enabled (hooks of one phase run in the order they were added). Main thread only.
 #include <cstdint>
 #include <vector>
 
