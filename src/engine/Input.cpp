@@ -42,6 +42,7 @@ void Input::QueuePointerButton(int button, bool down) {
 void Input::ApplyQueued() {
     m_down.reset();
     m_up.reset();
+    m_samples.clear();
     // Swap so an event queued while applying (a handler reacting) waits for the next frame.
     m_applying.swap(m_queue);
     for (const Event& e : m_applying) {
@@ -52,23 +53,32 @@ void Input::ApplyQueued() {
                 if (valid && !m_held.test(static_cast<size_t>(k))) {
                     m_held.set(static_cast<size_t>(k));
                     m_down.set(static_cast<size_t>(k));
+                    NoteButton(e.key, PointerSample::Kind::ButtonDown);
                 }
                 break;
             case EventKind::KeyUp:
                 if (valid && m_held.test(static_cast<size_t>(k))) {
                     m_held.reset(static_cast<size_t>(k));
                     m_up.set(static_cast<size_t>(k));
+                    NoteButton(e.key, PointerSample::Kind::ButtonUp);
                 }
                 break;
             case EventKind::Pointer:
                 m_pointer = e.position;
+                m_samples.push_back({PointerSample::Kind::Move, -1, e.position});
                 break;
         }
     }
     m_applying.clear();
 }
 
+void Input::NoteButton(KeyCode key, PointerSample::Kind kind) {
+    const int button = static_cast<int>(key) - static_cast<int>(KeyCode::Mouse0);
+    if (button >= 0 && button <= 2) m_samples.push_back({kind, button, m_pointer});
+}
+
 void Input::Reset() {
+    m_samples.clear();
     m_queue.clear();
     m_applying.clear();
     m_held.reset();

@@ -81,6 +81,15 @@ class Input {
 public:
     static constexpr int kKeyCount = 512;
 
+    // One pointer change as it was applied: a move, or a mouse button going down or up (at the
+    // pointer position of that moment).
+    struct PointerSample {
+        enum class Kind : uint8_t { Move, ButtonDown, ButtonUp };
+        Kind kind;
+        int button;  // 0..2 for button samples, -1 for moves
+        Vector2 position;
+    };
+
     void QueueKeyDown(KeyCode key) { m_queue.push_back({EventKind::KeyDown, key, {}}); }
     void QueueKeyUp(KeyCode key) { m_queue.push_back({EventKind::KeyUp, key, {}}); }
     void QueuePointer(Vector2 position) {
@@ -99,6 +108,10 @@ public:
     bool GetMouseButtonDown(int button) const { return GetKeyDown(MouseKey(button)); }
     bool GetMouseButtonUp(int button) const { return GetKeyUp(MouseKey(button)); }
 
+    // The pointer changes the last ApplyQueued made, in the order they were queued, so a press
+    // and release inside one frame are both seen.
+    std::span<const PointerSample> PointerSamplesThisFrame() const { return m_samples; }
+
     // Engine side, step 2: clears this-frame edges and applies the queue in order.
     void ApplyQueued();
     void Reset();
@@ -114,6 +127,7 @@ private:
     static KeyCode MouseKey(int button) {
         return button >= 0 && button <= 2 ? static_cast<KeyCode>(323 + button) : KeyCode::None;
     }
+    void NoteButton(KeyCode key, PointerSample::Kind kind);
     static bool Test(const std::bitset<kKeyCount>& bits, KeyCode key) {
         int k = static_cast<int>(key);
         return k > 0 && k < kKeyCount && bits.test(static_cast<size_t>(k));
@@ -125,6 +139,7 @@ private:
     std::bitset<kKeyCount> m_down;
     std::bitset<kKeyCount> m_up;
     Vector2 m_pointer;
+    std::vector<PointerSample> m_samples;
 };
 
 }  // namespace rk::engine

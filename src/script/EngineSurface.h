@@ -16,5 +16,6 @@ void RegisterEngineAssets(Registry& reg);
 void RegisterEngineRender(Registry& reg);
 void RegisterEngineUi(Registry& reg);
 void RegisterEngineUiWidgets(Registry& reg);
+void RegisterEngineUiEvents(Registry& reg);  // called by RegisterEngineUi
 
 }  // namespace rk::script

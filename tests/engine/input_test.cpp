@@ -68,6 +68,32 @@ TEST_F(EngineTest, PointerAndMouseButtons) {
     EXPECT_FALSE(in.GetMouseButton(7));  // out of range reads false
 }
 
+TEST_F(EngineTest, PointerSamplesKeepTheOrderOfOneFrame) {
+    Input& in = engine.GetInput();
+    using Kind = Input::PointerSample::Kind;
+    in.QueuePointer({10, 20});
+    in.QueuePointerButton(0, true);
+    in.QueueKeyDown(KeyCode::A);     // keys are no pointer samples
+    in.QueuePointerButton(0, true);  // already down: no change, no sample
+    in.QueuePointer({30, 40});
+    in.QueuePointerButton(2, true);
+    in.QueuePointerButton(0, false);
+    engine.Frame();
+    const auto s = in.PointerSamplesThisFrame();
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s[0].kind, Kind::Move);
+    EXPECT_EQ(s[0].position, Vector2(10, 20));
+    EXPECT_EQ(s[1].kind, Kind::ButtonDown);
+    EXPECT_EQ(s[1].button, 0);
+    EXPECT_EQ(s[1].position, Vector2(10, 20)) << "where the pointer was at the press";
+    EXPECT_EQ(s[2].kind, Kind::Move);
+    EXPECT_EQ(s[3].button, 2);
+    EXPECT_EQ(s[4].kind, Kind::ButtonUp);
+    EXPECT_EQ(s[4].position, Vector2(30, 40));
+    engine.Frame();
+    EXPECT_TRUE(in.PointerSamplesThisFrame().empty()) << "only the frame that applied them";
+}
+
 TEST_F(EngineTest, ScreenDefaultsAndResolution) {
     Screen& s = engine.GetScreen();
     EXPECT_EQ(s.Width(), 1080);

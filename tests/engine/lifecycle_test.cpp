@@ -27,6 +27,28 @@ TEST_F(EngineTest, AwakeAndOnEnableRunInsideAddComponentStartOnceBeforeFirstUpda
               std::find(journal.begin(), journal.end(), "a:Update"));
 }
 
+// Regression: a component without frame calls never got OnDestroy, so a destroyed canvas left
+// its frame hook behind and the next frame ran it on freed memory.
+TEST_F(EngineTest, ComponentWithoutFrameCallsGetsOnDestroy) {
+    struct Quiet : Recorder {
+        Quiet(Journal* j) : Recorder(j, "q") { SetNoFrameCalls(); }
+    };
+    for (const bool immediate : {true, false}) {
+        journal.clear();
+        SceneObject* o = SceneObject::Create("o");
+        o->AddComponent<Quiet>(&journal);
+        Frames(1);
+        if (immediate) {
+            DestroyImmediate(o);
+        } else {
+            Destroy(o);
+            Frames(1);
+        }
+        EXPECT_EQ(journal, (Journal{"q:Awake", "q:OnEnable", "q:OnDisable", "q:OnDestroy"}))
+            << (immediate ? "DestroyImmediate" : "Destroy");
+    }
+}
+
 TEST_F(EngineTest, DisabledComponentGetsNoFrameCallsUntilEnabled) {
     SceneObject* o = SceneObject::Create("o");
     auto* rec = o->AddComponent<Recorder>(&journal, "a");

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "engine/Engine.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderTexture.h"
@@ -15,28 +17,116 @@
 
 namespace rk::engine {
 
+namespace {
+// Enabled canvases in the order they were enabled, and the one render hook that draws them all
+// (there while any is enabled).
+std::vector<Canvas*>& EnabledCanvases() {
+    static std::vector<Canvas*> canvases;
+    return canvases;
+}
+int g_renderHook = 0;
+uint64_t g_nextSerial = 1;
+}  // namespace
+
 void Canvas::Awake() {
-    Engine& engine = Engine::Current();
-    m_rebuildHook = engine.AddFrameHook(FramePhase::UiRebuild, [this] {
+    m_serial = g_nextSerial++;
+    m_rebuildHook = Engine::Current().AddFrameHook(FramePhase::UiRebuild, [this] {
         if (IsActiveAndEnabled()) RebuildGraphics();
-    });
-    m_renderHook = engine.AddFrameHook(FramePhase::Render, [this] {
-        if (!IsActiveAndEnabled()) return;
-        if (const auto& frame = rk::engine::Graphics::ScreenTarget()) Draw(*frame);
     });
 }
 
 void Canvas::OnDestroy() {
     if (!Engine::Exists()) return;
     Engine::Current().RemoveFrameHook(m_rebuildHook);
-    Engine::Current().RemoveFrameHook(m_renderHook);
-    m_rebuildHook = m_renderHook = 0;
+    m_rebuildHook = 0;
+}
+
+void Canvas::OnEnable() {
+    auto& list = EnabledCanvases();
+    if (list.empty() && Engine::Exists()) {
+        g_renderHook = Engine::Current().AddFrameHook(FramePhase::Render, [] {
+            if (const auto& frame = rk::engine::Graphics::ScreenTarget()) DrawAll(*frame);
+        });
+    }
+    list.push_back(this);
+}
+
+void Canvas::OnDisable() {
+    auto& list = EnabledCanvases();
+    std::erase(list, this);
+    if (list.empty() && g_renderHook) {
+        if (Engine::Exists()) Engine::Current().RemoveFrameHook(g_renderHook);
+        g_renderHook = 0;
+    }
+}
+
+Canvas* Canvas::rootCanvas() const {
+    const Canvas* found = this;
+    SceneObject* o = sceneObject();
+    for (Transform* t = o ? o->transform()->Parent() : nullptr; t; t = t->Parent()) {
+        SceneObject* p = t->sceneObject();
+        if (Canvas* c = p ? p->GetComponent<Canvas>() : nullptr)
+            if (c->Enabled()) found = c;
+    }
+    return const_cast<Canvas*>(found);
+}
+
+Camera* Canvas::EffectiveCamera() const {
+    const Canvas* root = rootCanvas();
+    if (root->renderMode != RenderMode::ScreenSpaceCamera) return nullptr;
+    Camera* cam = root->worldCamera.Get();
+    return cam && cam->IsActiveAndEnabled() ? cam : nullptr;
+}
+
+bool Canvas::SortsOnItsOwn() const {
+    return overrideSorting || rootCanvas() == this;
+}
+
+int Canvas::EffectiveSortOrder() const {
+    const Canvas* c = this;
+    while (!c->SortsOnItsOwn()) {
+        // The nearest enabled canvas above decides.
+        const Canvas* above = nullptr;
+        for (Transform* t = c->sceneObject()->transform()->Parent(); t && !above; t = t->Parent())
+            if (Canvas* p = t->sceneObject() ? t->sceneObject()->GetComponent<Canvas>() : nullptr)
+                if (p->Enabled()) above = p;
+        if (!above) break;
+        c = above;
+    }
+    return c->sortOrder;
+}
+
+bool Canvas::DrawsSeparately(const SceneObject* o) {
+    const Canvas* c = o ? o->GetComponent<Canvas>() : nullptr;
+    return c && c->IsActiveAndEnabled() && c->SortsOnItsOwn();
+}
+
+std::vector<Canvas*> Canvas::ActiveCanvases() {
+    std::vector<Canvas*> out;
+    for (Canvas* c : EnabledCanvases())
+        if (c->IsActiveAndEnabled() && c->SortsOnItsOwn()) out.push_back(c);
+    // Camera canvases sit behind the overlay ones; inside each group the lower order draws first.
+    auto key = [](const Canvas* c) {
+        const Camera* cam = c->EffectiveCamera();
+        return std::make_tuple(cam ? 0 : 1, cam ? cam->depth : 0.0f, c->sortOrder, c->m_serial);
+    };
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const Canvas* a, const Canvas* b) { return key(a) < key(b); });
+    return out;
+}
+
+void Canvas::DrawAll(Texture& target) {
+    for (Canvas* c : ActiveCanvases()) c->Draw(target);
 }
 
 void Canvas::FitScreen() {
     SceneObject* o = sceneObject();
     auto* rt = o ? dynamic_cast<RectTransform*>(o->transform()) : nullptr;
     if (!rt || rt->Parent()) return;  // only a root canvas owns the screen
+    if (const Camera* cam = EffectiveCamera()) {
+        FitCamera(*rt, *cam);
+        return;
+    }
     const Screen& screen = Engine::Current().GetScreen();
     const float w = float(screen.Width()), h = float(screen.Height());
     rt->SetLocalRotation(Quaternion::Identity());
@@ -46,10 +136,26 @@ void Canvas::FitScreen() {
     rt->SetLocalPosition({w * 0.5f, h * 0.5f, 0});
 }
 
+void Canvas::FitCamera(RectTransform& rt, const Camera& camera) const {
+    const float w = float(camera.pixelWidth()), h = float(camera.pixelHeight());
+    const float d = planeDistance;
+    constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+    const float viewHeight = camera.orthographic
+                                 ? 2.0f * camera.orthographicSize
+                                 : 2.0f * d * std::tan(camera.fieldOfView * 0.5f * kDegToRad);
+    // One canvas unit is one of the camera's pixels at the plane.
+    const float unit = h > 0 && std::isfinite(viewHeight) ? viewHeight / h : 0.0f;
+    rt.SetRotation(camera.transform()->Rotation());
+    rt.SetLocalScale({unit, unit, unit});
+    rt.SetPivot({0.5f, 0.5f});
+    rt.SetSizeDelta({w, h});
+    rt.SetLocalPosition(camera.ViewportToWorldPoint({0.5f, 0.5f, d}));
+}
+
 void Canvas::Collect(Transform* t, std::vector<Graphic*>& out, bool root) const {
     SceneObject* o = t->sceneObject();
     if (!o || !o->ActiveInHierarchy()) return;
-    if (!root && o->GetComponent<Canvas>()) return;  // a nested canvas draws itself
+    if (!root && DrawsSeparately(o)) return;
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
         auto* g = dynamic_cast<Graphic*>(o->ComponentAt(i));
         if (g && g->IsActiveAndEnabled()) out.push_back(g);
@@ -137,8 +243,15 @@ void Canvas::DrawGraphic(const Graphic& g, float alpha, bool clipped, Rect clip,
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const Vertex& v : mesh.vertices()) {
         Vertex w = v;
-        w.position = {o.x + ax.x * v.position.x + ay.x * v.position.y,
-                      o.y + ax.y * v.position.x + ay.y * v.position.y};
+        if (m_drawCamera) {
+            // Through a camera the map is projective: each vertex goes to the screen on its own.
+            const Vector3 world = o + ax * v.position.x + ay * v.position.y;
+            const Vector3 screen = m_drawCamera->WorldToScreenPoint(world);
+            w.position = {screen.x, screen.y};
+        } else {
+            w.position = {o.x + ax.x * v.position.x + ay.x * v.position.y,
+                          o.y + ax.y * v.position.x + ay.y * v.position.y};
+        }
         w.color.a *= alpha;
         x0 = std::min(x0, w.position.x);
         y0 = std::min(y0, w.position.y);
@@ -169,11 +282,11 @@ void Canvas::DrawTree(Transform* t, bool root, float alpha, bool clipped, Rect c
                       Texture& target) {
     SceneObject* o = t->sceneObject();
     if (!o || !o->ActiveInHierarchy()) return;
+    if (!root && DrawsSeparately(o)) return;  // it draws at its own place in the order
     float own = 1.0f;
     bool ignoreParents = false;
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
         Component* c = o->ComponentAt(i);
-        if (!root && dynamic_cast<Canvas*>(c)) return;  // a nested canvas draws itself
         if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
             if (!group->IsActiveAndEnabled()) continue;
             own *= group->alpha();
@@ -201,8 +314,10 @@ void Canvas::Draw(Texture& target) {
     const float alpha = root->Parent() ? CanvasGroup::GroupAlpha(root->Parent()) : 1.0f;
     m_batchVertices.clear();
     m_batchIndices.clear();
+    m_drawCamera = EffectiveCamera();
     DrawTree(root, true, alpha, false, {}, target);
     FlushBatch(target);
+    m_drawCamera = nullptr;
 }
 
 }  // namespace rk::engine

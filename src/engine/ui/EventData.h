@@ -4,6 +4,7 @@
 // list widgets expose (a slider's value change, a dropdown's choice). Main thread only.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/Math.h"
@@ -29,8 +30,9 @@ struct RaycastResult {
 };
 
 // One pointer (a mouse button or a touch) as the event system tracks it between events.
-// Positions are screen pixels, (0, 0) at the bottom left.
-class PointerEventData {
+// Positions are screen pixels, (0, 0) at the bottom left. The event system keeps one per pointer
+// in a shared_ptr, so scripts may hold on to it.
+class PointerEventData : public std::enable_shared_from_this<PointerEventData> {
 public:
     int pointerId = 0;
     Vector2 position;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ComponentRegistry.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -49,9 +50,29 @@ void RegisterEngineUi(Registry& reg) {
         .Value("Radial180", int(Image::FillMethod::Radial180))
         .Value("Radial360", int(Image::FillMethod::Radial360));
 
+    reg.Enum("RenderMode")
+        .Value("ScreenSpaceOverlay", int(Canvas::RenderMode::ScreenSpaceOverlay))
+        .Value("ScreenSpaceCamera", int(Canvas::RenderMode::ScreenSpaceCamera));
+
     reg.Class<Canvas>("Canvas", ObjectKind::Handle)
         .Base<engine::Component>()
         .Property("graphicCount", [](const Canvas& c) { return int(c.Graphics().size()); })
+        .Property(
+            "renderMode", [](const Canvas& c) { return int(c.renderMode); },
+            [](Canvas& c, int m) {
+                if (m != int(Canvas::RenderMode::ScreenSpaceOverlay) &&
+                    m != int(Canvas::RenderMode::ScreenSpaceCamera))
+                    throw std::invalid_argument("Canvas.renderMode: " + std::to_string(m) +
+                                                " is not a RenderMode");
+                c.renderMode = Canvas::RenderMode(m);
+            })
+        .Property(
+            "worldCamera", [](const Canvas& c) { return c.worldCamera.Get(); },
+            [](Canvas& c, engine::Camera* cam) { c.worldCamera = cam; })
+        .Field("planeDistance", &Canvas::planeDistance)
+        .Field("sortOrder", &Canvas::sortOrder)
+        .Field("overrideSorting", &Canvas::overrideSorting)
+        .Property("rootCanvas", &Canvas::rootCanvas)
         // The frame does both steps; these let a script see the result without waiting a frame.
         .Method("RebuildGraphics", &Canvas::RebuildGraphics)
         .Method("Draw",
@@ -131,6 +152,7 @@ void RegisterEngineUi(Registry& reg) {
         .Property("uvRect", &RawImage::uvRect, &RawImage::SetUvRect);
 
     RegisterEngineUiLayout(reg);
+    RegisterEngineUiEvents(reg);
 }
 
 }  // namespace rk::script
