@@ -4,7 +4,10 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollRect.h"
@@ -28,6 +31,9 @@ void RegisterUiComponentTypes() {
     RegisterEngineComponentType<Selectable>("Selectable");
     RegisterEngineComponentType<Slider>("Slider");
     RegisterEngineComponentType<ScrollRect>("ScrollRect");
+    RegisterEngineComponentType<EventSystem>("EventSystem");
+    RegisterEngineComponentType<GraphicRaycaster>("GraphicRaycaster");
+    RegisterEngineComponentType<EventTrigger>("EventTrigger");
     RegisterEngineComponentType<Dropdown>("Dropdown");
     RegisterEngineComponentType<DropdownItem>("DropdownItem");
 }

@@ -83,10 +83,6 @@ int AddScriptListener(EventTrigger& trigger, int type, OnPointerEvent fn) {
 }  // namespace
 
 void RegisterEngineUiEvents(Registry& reg) {
-    engine::RegisterEngineComponentType<EventSystem>("EventSystem");
-    engine::RegisterEngineComponentType<GraphicRaycaster>("GraphicRaycaster");
-    engine::RegisterEngineComponentType<EventTrigger>("EventTrigger");
-
     reg.Enum("EventTriggerType")
         .Value("PointerEnter", int(EventTriggerType::PointerEnter))
         .Value("PointerExit", int(EventTriggerType::PointerExit))
@@ -112,10 +108,13 @@ void RegisterEngineUiEvents(Registry& reg) {
         .Property("isValid", &RaycastResult::IsValid);
 
     reg.Class<PointerEventData>("PointerEventData", ObjectKind::Plain)
-        .Property("pointerId", [](const PointerEventData& d) { return d.pointerId; })
-        .Property("position", [](const PointerEventData& d) { return d.position; })
-        .Property("delta", [](const PointerEventData& d) { return d.delta; })
-        .Property("pressPosition", [](const PointerEventData& d) { return d.pressPosition; })
+        // Scripts make their own to drive a widget's handlers directly (a scroll view's drag).
+        .Constructor([] { return std::make_shared<PointerEventData>(); })
+        .Field("pointerId", &PointerEventData::pointerId)
+        .Field("position", &PointerEventData::position)
+        .Field("delta", &PointerEventData::delta)
+        .Field("pressPosition", &PointerEventData::pressPosition)
+        .Field("scrollDelta", &PointerEventData::scrollDelta)
         .Property("clickTime", [](const PointerEventData& d) { return d.clickTime; })
         .Property("clickCount", [](const PointerEventData& d) { return d.clickCount; })
         .Property("pointerCurrentRaycast",

@@ -7,6 +7,7 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/Transform.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/EventData.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
@@ -100,6 +101,15 @@ std::vector<std::shared_ptr<OptionData>> OptionsFrom(const std::vector<LuaRef>& 
     return out;
 }
 
+// A pointer handler as a script method: the event data is the script's own object.
+template <class W, auto Member>
+auto Handler() {
+    return [](W& w, const std::shared_ptr<engine::PointerEventData>& data) {
+        if (!data) throw std::invalid_argument("eventData is nil");
+        (w.*Member)(*data);
+    };
+}
+
 }  // namespace
 
 void RegisterEngineUiWidgets(Registry& reg) {
@@ -146,7 +156,10 @@ void RegisterEngineUiWidgets(Registry& reg) {
                       return UIEventRef<float>::Of<&Slider::onValueChanged>(
                           s, "Slider.onValueChanged");
                   })
-        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify, {"input"});
+        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify, {"input"})
+        .Method("OnPointerDown", Handler<Slider, &Slider::OnPointerDown>(), {"eventData"})
+        .Method("OnPointerUp", Handler<Slider, &Slider::OnPointerUp>(), {"eventData"})
+        .Method("OnDrag", Handler<Slider, &Slider::OnDrag>(), {"eventData"});
 
     reg.Class<ScrollRect>("ScrollRect", ObjectKind::Handle)
         .Base<engine::Component>()
@@ -178,7 +191,13 @@ void RegisterEngineUiWidgets(Registry& reg) {
                           s, "ScrollRect.onValueChanged");
                   })
         .Property("isDragging", &ScrollRect::isDragging)
-        .Method("StopMovement", &ScrollRect::StopMovement);
+        .Method("StopMovement", &ScrollRect::StopMovement)
+        .Method("OnInitializePotentialDrag",
+                Handler<ScrollRect, &ScrollRect::OnInitializePotentialDrag>(), {"eventData"})
+        .Method("OnBeginDrag", Handler<ScrollRect, &ScrollRect::OnBeginDrag>(), {"eventData"})
+        .Method("OnDrag", Handler<ScrollRect, &ScrollRect::OnDrag>(), {"eventData"})
+        .Method("OnEndDrag", Handler<ScrollRect, &ScrollRect::OnEndDrag>(), {"eventData"})
+        .Method("OnScroll", Handler<ScrollRect, &ScrollRect::OnScroll>(), {"eventData"});
 
     reg.Class<OptionData>("OptionData", ObjectKind::Plain)
         .Constructor([] { return std::make_shared<OptionData>(); })
