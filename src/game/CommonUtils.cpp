@@ -56,9 +56,10 @@ const engine::RectTransform& CanvasRect(const engine::Canvas* canvas, const char
     return *rt;
 }
 
-// The camera a canvas is seen through. The screen-overlay canvas has none.
-const engine::Camera* CanvasCamera(const engine::Canvas*) {
-    return nullptr;
+// The camera a canvas is seen through: its root canvas's live world camera in camera mode,
+// none for the screen overlay.
+const engine::Camera* CanvasCamera(const engine::Canvas* canvas) {
+    return canvas ? canvas->EffectiveCamera() : nullptr;
 }
 
 engine::Vector2 ToLocal(const engine::RectTransform& rt, engine::Vector2 screenPoint,

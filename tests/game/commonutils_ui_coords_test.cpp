@@ -107,6 +107,18 @@ TEST_F(CommonUtilsUiPointsTest, CanvasFormIgnoresTheCameraArgumentOnTheOverlay) 
                  std::invalid_argument);
 }
 
+TEST_F(CommonUtilsUiPointsTest, CanvasFormSeesACameraCanvasThroughItsOwnCamera) {
+    Camera* cam = OrthoCamera();
+    canvas->renderMode = engine::Canvas::RenderMode::ScreenSpaceCamera;
+    canvas->worldCamera = cam;
+    canvas->planeDistance = 10;
+    canvas->RebuildGraphics();  // the root rect now fills the camera's view at z = 0
+    // One canvas unit is one of the camera's pixels, so the answers match the overlay's; read
+    // as an overlay the small world rect would give far other numbers.
+    ExpectPoint(CommonUtils::ScreenPosToUGUIPosition(canvas, Vector2{700, 400}, nullptr), {60, 40});
+    ExpectPoint(CommonUtils::WorldToUGUIPosition(canvas, cam, {1, 0.5f, 0}), {72, 36});
+}
+
 TEST_F(CommonUtilsUiPointsTest, WorldPointsAreProjectedByTheGivenCameraOrTheMainOne) {
     Camera* cam = OrthoCamera();
     // World (1, 0.5) shows at screen (640 + 72, 360 + 36): 72 pixels per world unit.
