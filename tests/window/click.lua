@@ -1,6 +1,6 @@
--- Run by window_test.py in `reelhost --window`: a still screen with one button; a per-frame
--- handler reports the first primary click (where, and whether it hit the button) in the marker
--- file, logs the keys it saw go down, and the back key (Escape) quits.
+-- Run by window_test.py in `reelhost --window`: a still screen with one button; the button's
+-- click handler (through the event system) reports the first click and where it was in the
+-- marker file; a per-frame handler logs the keys it saw go down, and the back key (Escape) quits.
 local dir = Host.writableDataPath
 
 local function writeMarker(name, text)
@@ -30,15 +30,27 @@ local function box(name, parent, x, y, w, h, color)
     return image
 end
 
+SceneObject("EventSystem"):AddComponent("EventSystem")
 local root = uiObject("Screen")
 root:AddComponent("Canvas")
+root:AddComponent("GraphicRaycaster")
 box("Background", root, 0, 0, Screen.width, Screen.height, Color(0.1, 0.15, 0.3, 1))
 box("Stripe", root, 0, Screen.height - 20, Screen.width, 20, Color(0.9, 0.7, 0.1, 1))
 -- The button's lower left corner at (20, 20), 80 x 60 pixels.
 local button = box("Button", root, 20, 20, 80, 60, Color(0.8, 0.1, 0.1, 1))
 
-local ch = CoroutineHelper.Instance
 local frames, clickedAt, keys = 0, nil, {}
+button.sceneObject:AddComponent("EventTrigger"):AddListener(EventTriggerType.PointerClick,
+    function(data)
+        if clickedAt ~= nil then return end
+        local p = data.position
+        local hit = data.pointerCurrentRaycast.gameObject == button.sceneObject
+        button.color = Color(0.1, 0.8, 0.2, 1)
+        clickedAt = string.format("click %.1f %.1f %s", p.x, p.y, hit and "hit" or "miss")
+        print("window test: " .. clickedAt)
+    end)
+
+local ch = CoroutineHelper.Instance
 local function perFrame()
     frames = frames + 1
     -- Two frames in, the screen above has been shown.
@@ -51,13 +63,6 @@ local function perFrame()
         -- One frame after the reaction, so the window already shows it.
         writeMarker("clicked", clickedAt)
         clickedAt = false
-    end
-    if clickedAt == nil and Input.GetMouseButtonDown(0) then
-        local p = Input.mousePosition
-        local hit = p.x >= 20 and p.x < 100 and p.y >= 20 and p.y < 80
-        button.color = hit and Color(0.1, 0.8, 0.2, 1) or Color(0.5, 0.5, 0.5, 1)
-        clickedAt = string.format("click %.1f %.1f %s", p.x, p.y, hit and "hit" or "miss")
-        print("window test: " .. clickedAt)
     end
     for _, name in ipairs({ "Space", "UpArrow", "A", "Alpha7", "Return" }) do
         if Input.GetKeyDown(KeyCode[name]) then keys[#keys + 1] = name end
