@@ -86,5 +86,37 @@ TEST(DemoScreen, MatchesTheGolden) {
     EXPECT_TRUE(test::MatchesGolden(Shrink(*shot, 4), "demo_screen"));
 }
 
+// A press and release over the spin control, through the runner's input timeline.
+TEST(DemoScreen, AClickOnTheSpinControlReachesTheGame) {
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "package");
+    test::WriteFile(dir.Path() / "scene.lua", R"(
+local MachineScreen = require("AppLogic.MachineScreen")
+local screen = MachineScreen.new({ "Cherry", "Bell", "Bar", "Seven", "Lemon" })
+local clicks = 0
+screen:OnSpin(function()
+    clicks = clicks + 1
+    print("spin clicked " .. clicks)
+end)
+CoroutineHelper.Instance:StartWaitForFrame(function() Host.Quit(0) end, 12)
+)");
+    // The control's centre is at (640, 72); a press beside it, on the bet panel, is no click.
+    test::WriteFile(dir.Path() / "clicks.input", "4 pointer 640 72\n4 button 0 down\n5 button 0 up\n"
+                                                  "7 pointer 200 72\n7 button 0 down\n8 button 0 up\n");
+    const fs::path demo = fs::path(RK_TEST_SOURCE_DIR).parent_path() / "demo" / "main";
+    std::string out;
+    ASSERT_EQ(Reelhost("LUA_PATH_5_4='" + (demo / "?.lua").string() + ";;'",
+                       "--package '" + (dir.Path() / "package").string() + "' --data '" +
+                           (dir.Path() / "data").string() +
+                           "' --fixed-dt 0.02 --frames 50 --screen 1280x720 --input '" +
+                           (dir.Path() / "clicks.input").string() + "' --exec '" +
+                           (dir.Path() / "scene.lua").string() + "'",
+                       &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("spin clicked 1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("spin clicked 2"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace rk

@@ -1,6 +1,7 @@
 -- The main package: the game. Shows the machine's screen, loads its paytable and logo from the
 -- bundle that reelpack built, plays a few spins half a second apart on stepped routines (the reels
--- show each line), keeps the coins in stored settings and quits.
+-- show each line; a click on the spin control spins at once), keeps the coins in stored settings
+-- and quits.
 local Machine = require("AppLogic.Machine")
 local MachineScreen = require("AppLogic.MachineScreen")
 
@@ -26,9 +27,19 @@ local function play(payouts)
         coins = 100
         print("demo: the purse was nearly empty: it starts again at 100 coins")
     end
-    local spin = 0
+    local spin, turn = 0, 0
     screen:SetCoins(coins, fullPurse)
-    local function spinOnce()
+    local spinOnce
+    -- The next spin half a second after the last one, whatever started that one.
+    local function spinLater()
+        local mine = turn
+        CoroutineHelper.Instance:StartWaitForSecond(function()
+            if turn == mine then spinOnce() end
+        end, 0.5)
+    end
+    spinOnce = function()
+        if spin >= spins then return end
+        turn = turn + 1
         spin = spin + 1
         coins = coins - bet
         local line, win = machine:spin(bet)
@@ -38,7 +49,7 @@ local function play(payouts)
         print(string.format("demo: spin %d: %-7s %-7s %-7s  win %3d  coins %d", spin, line[1],
             line[2], line[3], win, coins))
         if spin < spins then
-            CoroutineHelper.Instance:StartWaitForSecond(spinOnce, 0.5)
+            spinLater()
             return
         end
         Prefs.SetInt("demo.coins", coins)
@@ -46,7 +57,8 @@ local function play(payouts)
         print("demo: coins kept in " .. Host.writableDataPath .. "/prefs.json for the next run")
         Host.Quit(0)
     end
-    CoroutineHelper.Instance:StartWaitForSecond(spinOnce, 0.5)
+    screen:OnSpin(spinOnce)
+    spinLater()
 end
 
 function AppMain.Start()

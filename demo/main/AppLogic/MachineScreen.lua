@@ -195,6 +195,9 @@ function MachineScreen.new(symbols)
     local self = setmetatable({ symbols = symbols, cells = {}, uv = {} }, MachineScreen)
     self.root = node("MachineScreen", nil, 0, 0, W, H)
     self.root:AddComponent("Canvas")
+    -- Pointer events reach the screen's elements through the event system and this raycaster.
+    self.root:AddComponent("GraphicRaycaster")
+    if not EventSystem.current then SceneObject("EventSystem"):AddComponent("EventSystem") end
     local root = self.root
 
     -- The symbols go into a packing atlas: they stay for the whole game.
@@ -268,7 +271,7 @@ function MachineScreen.new(symbols)
     local ring = image("SpinButton", root, W / 2, 72, 124, 124, Color(0.05, 0.35, 0.1, 1))
     ring.sprite = Sprite.Create(disc, Rect(0, 0, 48, 48), Vector2(0.5, 0.5))
     self.spinButton = ring.sceneObject
-    raw("Face", self.spinButton, 62, 62, 104, 104, disc, Color(0.15, 0.75, 0.25, 1))
+    self.spinFace = raw("Face", self.spinButton, 62, 62, 104, 104, disc, Color(0.15, 0.75, 0.25, 1))
     local play = paint(48, 48, function(u, v)
         if u >= 0.28 and u <= 0.82 and math.abs(v - 0.5) <= (0.82 - u) * 0.85 then return 1, 1, 1 end
     end)
@@ -276,6 +279,15 @@ function MachineScreen.new(symbols)
 
     self:ShowLine({ symbols[1], symbols[2], symbols[3] })
     return self
+end
+
+-- Calls onSpin when the spin control is clicked; the face darkens while it is held.
+function MachineScreen:OnSpin(onSpin)
+    local trigger = self.spinButton:AddComponent("EventTrigger")
+    local face, up = self.spinFace, Color(0.15, 0.75, 0.25, 1)
+    trigger:AddListener(EventTriggerType.PointerDown, function() face.color = Color(0.1, 0.5, 0.17, 1) end)
+    trigger:AddListener(EventTriggerType.PointerUp, function() face.color = up end)
+    trigger:AddListener(EventTriggerType.PointerClick, function() onSpin() end)
 end
 
 -- Shows line[r] in the middle row of reel r, with its neighbours on the strip above and below.
