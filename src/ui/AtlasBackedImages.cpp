@@ -150,26 +150,8 @@ float UIDynamicRawImage::height() const {
 }
 
 void UIDynamicRawImage::OnPopulateMesh(VertexHelper& vh, Rect rect) {
-    switch (cutOutType) {
-        case CutOutType::RoundCorner:
-            UGUIExTools::RoundCornerTextureHelper(vh, rect, allCornerRadius, cornerSegments,
-                                                  color(), uvRect());
-            break;
-        case CutOutType::Polygon:
-            UGUIExTools::PolygonVertexHelper(vh, rect, sidesNumber, rotationOffset, color());
-            break;
-        case CutOutType::RoundShape:
-            vh.Clear();
-            break;
-        case CutOutType::Customize:
-            UGUIExTools::CustomizeVertexTextureHelper(vh, rect, color(), leftTopOffect,
-                                                      leftBottomOffect, rightTopOffect,
-                                                      rightBottomOffect);
-            break;
-        default:
-            RawImage::OnPopulateMesh(vh, rect);
-            break;
-    }
+    if (!UGUIExTools::CutOutMesh(vh, rect, *this, color(), uvRect()))
+        RawImage::OnPopulateMesh(vh, rect);
 }
 
 // ---- UIDynamicImage

@@ -52,6 +52,33 @@ public:
                                          engine::Vector4 allCornerRadius, int cornerSegments,
                                          engine::Color color, engine::Rect uvRect);
 
+    // A raw image's mesh cut to `shape.cutOutType` from its shape fields (`allCornerRadius`,
+    // `cornerSegments`, `sidesNumber`, `rotationOffset`, the four corner moves). False for None
+    // and values outside the enumeration: the caller builds its ordinary quad then.
+    template <class Shape>
+    static bool CutOutMesh(engine::VertexHelper& vh, engine::Rect rect, const Shape& shape,
+                           engine::Color color, engine::Rect uvRect) {
+        switch (shape.cutOutType) {
+            case CutOutType::RoundCorner:
+                RoundCornerTextureHelper(vh, rect, shape.allCornerRadius, shape.cornerSegments,
+                                         color, uvRect);
+                return true;
+            case CutOutType::Polygon:
+                PolygonVertexHelper(vh, rect, shape.sidesNumber, shape.rotationOffset, color);
+                return true;
+            case CutOutType::RoundShape:
+                vh.Clear();
+                return true;
+            case CutOutType::Customize:
+                CustomizeVertexTextureHelper(vh, rect, color, shape.leftTopOffect,
+                                             shape.leftBottomOffect, shape.rightTopOffect,
+                                             shape.rightBottomOffect);
+                return true;
+            default:
+                return false;
+        }
+    }
+
     // The same over a RectTransform's rect.
     static void CustomizeVertexSpriteHelper(engine::VertexHelper& vh,
                                             const engine::RectTransform& rectTransform,

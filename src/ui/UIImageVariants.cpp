@@ -69,26 +69,8 @@ void UIRawImage::SetOffset(float lt, float lb, float rt, float rb) {
 }
 
 void UIRawImage::OnPopulateMesh(VertexHelper& vh, Rect rect) {
-    switch (cutOutType) {
-        case CutOutType::RoundCorner:
-            UGUIExTools::RoundCornerTextureHelper(vh, rect, allCornerRadius, cornerSegments,
-                                                  color(), uvRect());
-            break;
-        case CutOutType::Polygon:
-            UGUIExTools::PolygonVertexHelper(vh, rect, sidesNumber, rotationOffset, color());
-            break;
-        case CutOutType::RoundShape:
-            vh.Clear();
-            break;
-        case CutOutType::Customize:
-            UGUIExTools::CustomizeVertexTextureHelper(vh, rect, color(), leftTopOffect,
-                                                      leftBottomOffect, rightTopOffect,
-                                                      rightBottomOffect);
-            break;
-        default:  // None, and values outside the enumeration
-            RawImage::OnPopulateMesh(vh, rect);
-            break;
-    }
+    if (!UGUIExTools::CutOutMesh(vh, rect, *this, color(), uvRect()))
+        RawImage::OnPopulateMesh(vh, rect);
 }
 
 void UIETCImage::OnSetNativeSize() {

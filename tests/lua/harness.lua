@@ -74,6 +74,13 @@ function H.solidTexture(w, h, rgba)
     return t
 end
 
+-- A scene object with a RectTransform, under `parent`'s (a scene object) when given.
+function H.uiObject(name, parent)
+    local o = SceneObject(name, "RectTransform")
+    if parent then o.transform:SetParent(parent.transform, false) end
+    return o
+end
+
 -- Runs steps[1], steps[2], ... one after another through CoroutineHelper, `gap` frames apart
 -- (default 1: the next frame), the first on the next frame. Each step is guarded: a failure is
 -- counted and printed, and the next step still runs. opts.onStep(i, result) sees what step i

@@ -5,11 +5,7 @@
 local H = require("harness")
 local test, eq, truthy, raises = H.test, H.eq, H.truthy, H.raises
 
-local function uiObject(name, parent)
-    local o = SceneObject(name, "RectTransform")
-    if parent then o.transform:SetParent(parent.transform, false) end
-    return o
-end
+local uiObject = H.uiObject
 
 local system = SceneObject("events"):AddComponent("EventSystem")
 local root = uiObject("canvas")

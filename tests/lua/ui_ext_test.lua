@@ -2,11 +2,7 @@
 local H = require("harness")
 local test, eq, near, truthy, raises = H.test, H.eq, H.near, H.truthy, H.raises
 
-local function uiObject(name, parent)
-    local o = SceneObject(name, "RectTransform")
-    if parent then o.transform:SetParent(parent.transform, false) end
-    return o
-end
+local uiObject = H.uiObject
 
 local function canvasRoot()
     local root = uiObject("canvas")

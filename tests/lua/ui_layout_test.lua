@@ -3,11 +3,7 @@
 local H = require("harness")
 local test, eq, near, truthy, raises = H.test, H.eq, H.near, H.truthy, H.raises
 
-local function uiObject(name, parent)
-    local o = SceneObject(name, "RectTransform")
-    if parent then o.transform:SetParent(parent.transform, false) end
-    return o
-end
+local uiObject = H.uiObject
 
 -- Pivot and anchors at the parent's bottom left, `x`, `y` from there.
 local function place(o, x, y, w, h)

@@ -3,11 +3,7 @@
 local H = require("harness")
 local test, eq, near, truthy, raises = H.test, H.eq, H.near, H.truthy, H.raises
 
-local function uiObject(name, parent)
-    local o = SceneObject(name, "RectTransform")
-    if parent then o.transform:SetParent(parent.transform, false) end
-    return o
-end
+local uiObject = H.uiObject
 
 test("a script builds a canvas with an image and sees its mesh", function()
     local root = uiObject("canvas")

@@ -3,11 +3,7 @@
 local H = require("harness")
 local test, eq, near, truthy, raises = H.test, H.eq, H.near, H.truthy, H.raises
 
-local function uiObject(name, parent)
-    local o = SceneObject(name, "RectTransform")
-    if parent then o.transform:SetParent(parent.transform, false) end
-    return o
-end
+local uiObject = H.uiObject
 
 local function stretched(name, parent)
     local o = uiObject(name, parent)
@@ -103,16 +99,21 @@ test("UISlider holds the press and release callbacks until Clear", function()
     SceneObject.DestroyImmediate(o)
 end)
 
-test("a scroll rect places its content by normalized position", function()
+-- A 100 x 100 view with a 300 x 400 content hung from its top left.
+local function scrollView()
     local root = uiObject("view")
     root.transform.sizeDelta = Vector2(100, 100)
     local scroll = root:AddComponent("ScrollRect")
-    local content = uiObject("content", root)
-    local rt = content.transform
+    local rt = uiObject("content", root).transform
     rt.anchorMin = Vector2(0, 1)
     rt.anchorMax = Vector2(0, 1)
     rt.pivot = Vector2(0, 1)
     rt.sizeDelta = Vector2(300, 400)
+    return root, scroll, rt
+end
+
+test("a scroll rect places its content by normalized position", function()
+    local root, scroll, rt = scrollView()
     rt.anchoredPosition = Vector2(0, 0)
     scroll.content = rt
     eq(scroll.content, rt)
@@ -140,15 +141,7 @@ test("a scroll rect places its content by normalized position", function()
 end)
 
 test("a script drives a scroll rect's drag handlers with its own event data", function()
-    local root = uiObject("view")
-    root.transform.sizeDelta = Vector2(100, 100)
-    local scroll = root:AddComponent("ScrollRect")
-    local content = uiObject("content", root)
-    local rt = content.transform
-    rt.anchorMin = Vector2(0, 1)
-    rt.anchorMax = Vector2(0, 1)
-    rt.pivot = Vector2(0, 1)
-    rt.sizeDelta = Vector2(300, 400)
+    local root, scroll, rt = scrollView()
     scroll.content = rt
     scroll.movementType = ScrollRectMovementType.Clamped
     scroll.inertia = false

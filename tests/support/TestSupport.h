@@ -48,6 +48,14 @@ std::string ReadFile(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 
+// A shell command's exit status (-1 when it did not exit normally) and its output, stdout and
+// stderr together.
+struct CommandRun {
+    int rc = -1;
+    std::string out;
+};
+CommandRun RunCommand(const std::string& command);
+
 // A TCP socket bound to a free port on 127.0.0.1 (listening when `backlog` is 0 or more); the
 // port goes to `port`. Throws std::runtime_error when the system refuses.
 int BindLoopback(int* port, int backlog = -1);

@@ -2,9 +2,7 @@
 // runner at 1280x720, compared at a quarter of its size with tests/golden/demo_screen.png.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -31,14 +29,9 @@ CoroutineHelper.Instance:StartWaitForFrame(function() Host.Quit(0) end, 2)
 )";
 
 int Reelhost(const std::string& env, const std::string& args, std::string* out) {
-    const std::string cmd = env + " '" RK_REELHOST "' " + args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-    const int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test::CommandRun r = test::RunCommand(env + " '" RK_REELHOST "' " + args);
+    *out += r.out;
+    return r.rc;
 }
 
 // Each output pixel is the rounded mean of a k x k block.

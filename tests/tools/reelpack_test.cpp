@@ -24,22 +24,10 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-struct ToolRun {
-    int rc;
-    std::string out;  // stdout and stderr together
-};
+using ToolRun = test::CommandRun;
 
 ToolRun Reelpack(const std::string& args, const std::string& env = "") {
-    const std::string cmd = env + " '" RK_REELPACK "' " + args + " 2>&1";
-    ToolRun r{-1, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return test::RunCommand(env + " '" RK_REELPACK "' " + args);
 }
 
 std::string Q(const fs::path& p) {

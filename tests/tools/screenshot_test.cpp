@@ -2,9 +2,7 @@
 // frame or the last one; a frame the run never reaches is an error.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -17,14 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 int Reelhost(const std::string& args, std::string* out) {
-    const std::string cmd = "'" RK_REELHOST "' " + args + " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
-    const int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test::CommandRun r = test::RunCommand("'" RK_REELHOST "' " + args);
+    *out += r.out;
+    return r.rc;
 }
 
 // Two cameras: red over the left half, then (higher depth) blue over the top-right quarter.
