@@ -1,19 +1,19 @@
 #pragma once
 // A canvas. Screen-overlay: its root RectTransform covers the screen, one unit a pixel, (0, 0) at
-// the bottom left. Screen-camera: the root rect fills the world camera's view at planeDistance
-// in front of it, facing it, and is drawn through that camera; with no live camera it is an
-// overlay. Canvases draw in one pass, back to front: camera canvases (by camera depth) before
-// overlay ones, each group by sortOrder, then creation order. A nested canvas draws inside its
-// parent's order unless it overrides sorting. At the UI-rebuild step it rebuilds the meshes of its
-// dirty graphics (and of those whose rect changed size); at the render step it draws its active
-// graphics into the screen frame in hierarchy order (parents before children, siblings in order),
-// so later ones cover earlier ones. Layout runs at the
-// UI-rebuild step before the meshes. Drawing clips maskable graphics to the rect masks above
-// them and batches neighbours that share a draw state; an unchanged frame reuses the canvas's
-// buffers and allocates nothing. A nested canvas that overrides sorting draws its own subtree
-// (the outer one skips it); one that does not is drawn as part of its parent. The render step draws
-// over what the frame renderer put there only when the frame renderer was made before the first
-// canvas was enabled (hooks of one phase run in the order they were added). Main thread only.
+// the bottom left. Screen-camera: the root rect fills the world camera's view at planeDistance in
+// front of it, facing it, and is drawn through that camera; with no live camera it is an overlay.
+// Canvases draw in one pass, back to front: camera canvases (by camera depth) before overlay
+// ones, each group by sortOrder, then creation order. A nested canvas that overrides sorting
+// draws its own subtree at its own place in that order; one that does not is drawn as part of
+// its parent.
+// At the UI-rebuild step a canvas rebuilds changed layouts, then the meshes of its dirty graphics
+// (and of those whose rect changed size). At the render step it draws its active graphics into
+// the screen frame in hierarchy order (parents before children, siblings in order), so later
+// ones cover earlier ones, clipping maskable graphics to the rect masks above them and batching
+// neighbours that share a draw state; an unchanged frame reuses the canvas's buffers and
+// allocates nothing. The render step draws over what the frame renderer put there only when the
+// frame renderer was made before the first canvas was enabled (hooks of one phase run in the
+// order they were added). Main thread only.
 #include <cstdint>
 #include <vector>
 
