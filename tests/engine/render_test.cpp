@@ -541,6 +541,90 @@ TEST(Rasterizer, VectorAndPortablePathsGiveTheSamePixels) {
             }
 }
 
+TEST(Rasterizer, FastSpansGiveTheGeneralPathsPixels) {
+    // Axis-aligned draws of one colour take span shortcuts (a 1x1 texture, texels one per pixel,
+    // one texel row, opaque texels stored as they are); the portable path has none of them.
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    auto noise = [&](int w, int h, bool opaque, bool mixedAlpha) {
+        auto t = std::make_shared<Texture>(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t c = next();
+                if (opaque) c |= 0xffu;
+                if (mixedAlpha && x % 3 == 0) c &= ~0xffu;          // transparent
+                if (mixedAlpha && x % 3 == 1 && y % 2) c |= 0xffu;  // opaque among them
+                t->SetPixel(x, y, c);
+            }
+        return t;
+    };
+    const std::shared_ptr<Texture> textures[] = {
+        nullptr,  // untextured: opaque white
+        Solid(1, 1, Rgba(200, 100, 50, 128)),
+        Solid(1, 1, Rgba(20, 140, 250, 255)),
+        noise(9, 7, true, false),    // opaque
+        noise(9, 7, false, true),    // transparent, opaque and partly transparent texels
+        noise(48, 5, false, false),  // as wide as the target
+    };
+    struct Case {
+        float x0, y0, x1, y1;  // target pixels; negative x1 means x0 + texture width (1:1)
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    };
+    const Case cases[] = {
+        {3, 4, -1, -1},                // texel centres on pixel centres
+        {3.5f, 4, -1, -1},             // half a pixel across: horizontal blend
+        {3, 4.5f, -1, -1},             // half a pixel up: vertical blend only
+        {3.25f, 4.75f, -1, -1},        // both
+        {2, 3, 40, -1},                // stretched across only
+        {1.3f, 2.1f, 40.7f, 37.9f},    // stretched both ways
+        {-2, -2, -1, -1},              // 1:1 past the bottom-left corner
+        {30, 25, 60, 50},              // stretched past the top-right corner
+        {0, 0, -1, -1, -1, -1, 2, 2},  // 1:1 over three copies: clamp or repeat
+        {10, 10, 13, 13, 2 / 9.f, 1 / 7.f, 5 / 9.f, 4 / 7.f},  // part of the texture, 1:1
+        {0, 0, 48, 40},                                        // the whole target
+    };
+    const Color tints[] = {Color::White(), {0.5f, 0.8f, 1, 1}, {1, 1, 1, 0.6f}, {1, 1, 1, 0}};
+    for (const auto& tex : textures)
+        for (BlendMode mode :
+             {BlendMode::Replace, BlendMode::Alpha, BlendMode::Premultiplied, BlendMode::Additive})
+            for (FilterMode filter : {FilterMode::Point, FilterMode::Bilinear})
+                for (WrapMode wrap : {WrapMode::Clamp, WrapMode::Repeat})
+                    for (const Case& c : cases)
+                        for (const Color& tint : tints)
+                            for (bool scissor : {false, true}) {
+                                const float tw = tex ? float(tex->width()) : 1.0f;
+                                const float th = tex ? float(tex->height()) : 1.0f;
+                                const float x1 = c.x1 < 0 ? c.x0 + tw * (c.u1 - c.u0) : c.x1;
+                                const float y1 = c.y1 < 0 ? c.y0 + th * (c.v1 - c.v0) : c.y1;
+                                const Vertex v[4] = {{{c.x0, c.y0}, tint, {c.u0, c.v0}},
+                                                     {{x1, c.y0}, tint, {c.u1, c.v0}},
+                                                     {{x1, y1}, tint, {c.u1, c.v1}},
+                                                     {{c.x0, y1}, tint, {c.u0, c.v1}}};
+                                const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+                                DrawState s;
+                                s.texture = tex.get();
+                                s.blend = mode;
+                                s.filter = filter;
+                                s.wrap = wrap;
+                                s.scissor = scissor;
+                                s.scissorRect = {5, 6, 20, 15};
+                                Texture fast(48, 40), general(48, 40);
+                                for (size_t i = 0; i < fast.Pixels().size(); ++i)
+                                    fast.Pixels()[i] = general.Pixels()[i] = uint8_t(next() >> 24);
+                                RasterizeTriangles(fast, v, idx, s);
+                                SetPortableRasterizerForTests(true);
+                                RasterizeTriangles(general, v, idx, s);
+                                SetPortableRasterizerForTests(false);
+                                ASSERT_TRUE(std::equal(fast.Pixels().begin(), fast.Pixels().end(),
+                                                       general.Pixels().begin()))
+                                    << "texture " << (tex ? tex->width() : 0) << "x"
+                                    << (tex ? tex->height() : 0) << " mode " << int(mode)
+                                    << " filter " << int(filter) << " wrap " << int(wrap)
+                                    << " quad at " << c.x0 << "," << c.y0 << " tint a " << tint.a
+                                    << " scissor " << scissor;
+                            }
+}
+
 TEST(Sampling, UvOriginIsTheBottomLeftTexel) {
     auto tex = Ramp(2, 2);  // bottom-up (x, y) -> red x*16, green y*16
     struct Case {

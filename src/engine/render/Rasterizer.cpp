@@ -294,6 +294,215 @@ template <BlendMode B>
 
 bool g_portableOnly = false;
 
+// Span kernels for the shapes UI screens are made of: a row of an axis-aligned draw (its texel
+// row fixed) with one colour. Each gives exactly the pixels of the general per-pixel path: they
+// only leave out arithmetic whose result is known (a weight of 0 or 256, a modulation of 256, an
+// opaque source over straight alpha), and a test compares them with it case by case.
+
+constexpr int64_t kOneTexelFine = int64_t(1) << (kFracBits + kFineBits);
+
+template <BlendMode B>
+inline void Put(uint8_t* d, uint32_t c) {
+    if constexpr (B == BlendMode::Replace)
+        Store(d, c);
+    else
+        Store(d, Blend<B>(c, Load(d)));
+}
+
+// Bilinear between two texels with weight fx (0..255) on the second, per channel.
+inline uint32_t LerpTexels(uint32_t c0, uint32_t c1, uint32_t fx) {
+    const uint32_t gx = 256 - fx;
+    const uint32_t rb = (((c0 & kMaskRB) * gx + (c1 & kMaskRB) * fx) >> 8) & kMaskRB;
+    const uint32_t ag = ((((c0 >> 8) & kMaskRB) * gx + ((c1 >> 8) & kMaskRB) * fx) >> 8) & kMaskRB;
+    return rb | ag << 8;
+}
+// The vertical step of Sample: rounding weights on two horizontally blended rows.
+inline uint32_t LerpRows(uint32_t top, uint32_t bot, uint32_t fy) {
+    const uint32_t gy = 256 - fy;
+    const uint32_t rb =
+        (((top & kMaskRB) * gy + (bot & kMaskRB) * fy + 0x00800080u) >> 8) & kMaskRB;
+    const uint32_t ag =
+        ((((top >> 8) & kMaskRB) * gy + ((bot >> 8) & kMaskRB) * fy + 0x00800080u) >> 8) & kMaskRB;
+    return rb | ag << 8;
+}
+
+#if RK_RASTER_SIMD
+// Two pixels in eight 16-bit lanes, blended into d[0..7].
+template <BlendMode B>
+[[gnu::always_inline]] inline void Put2Simd(__m128i s, uint8_t* d) {
+    if constexpr (B == BlendMode::Replace)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(s, s));
+    else
+        BlendStore2Simd<B>(s, d);
+}
+inline __m128i Load2(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_setzero_si128());
+}
+inline __m128i Mod2(const Modulate& m) {
+    return _mm_set_epi16(short(m.a), short(m.b), short(m.g), short(m.r), short(m.a), short(m.b),
+                         short(m.g), short(m.r));
+}
+#endif
+
+// One source colour over the whole span (a 1x1 texture, such as the white of untextured draws).
+template <BlendMode B>
+void ConstSpan(uint8_t* d, int n, uint32_t s) {
+    const uint32_t a = s >> 24;
+    if (B == BlendMode::Replace || (a == 255 && B != BlendMode::Additive)) {
+        for (int k = 0; k < n; ++k) Store(d + 4 * k, s);
+        return;
+    }
+    if (a == 0 && B != BlendMode::Premultiplied) return;
+    int k = 0;
+#if RK_RASTER_SIMD
+    const __m128i s2 = _mm_unpacklo_epi8(_mm_set1_epi32(int(s)), _mm_setzero_si128());
+    for (; k + 1 < n; k += 2) Put2Simd<B>(s2, d + 4 * k);
+#endif
+    for (; k < n; ++k) Put<B>(d + 4 * k, s);
+}
+
+// Texels taken one per pixel from `top` (and, with fy > 0, blended with the row `bot`).
+template <BlendMode B, bool Vertical>
+void TexelSpan(uint8_t* d, const uint8_t* top, const uint8_t* bot, uint32_t fy, int n,
+               const Modulate& m, bool white) {
+    int k = 0;
+    if constexpr (!Vertical) {
+        if (white && B == BlendMode::Replace) {
+            std::memcpy(d, top, size_t(n) * 4);
+            return;
+        }
+    }
+#if RK_RASTER_SIMD
+    const __m128i m2 = Mod2(m);
+    const __m128i gyv = _mm_set1_epi16(short(256 - fy)), fyv = _mm_set1_epi16(short(fy));
+    auto source2 = [&](int at) {
+        __m128i c = Load2(top + 4 * at);
+        if constexpr (Vertical)
+            c = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, gyv),
+                                            _mm_mullo_epi16(Load2(bot + 4 * at), fyv)),
+                              _mm_set1_epi16(128)),
+                8);
+        if (!white) c = ModulateSimd(c, m2);
+        return c;
+    };
+    if (!Vertical && white && (B == BlendMode::Alpha || B == BlendMode::Premultiplied)) {
+        // Opaque texels are stored as they are; transparent ones leave straight alpha alone.
+        const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+        for (; k + 3 < n; k += 4) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4 * k));
+            const __m128i ta = _mm_and_si128(t, alpha);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(ta, alpha)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * k), t);
+                continue;
+            }
+            if (B == BlendMode::Alpha &&
+                _mm_movemask_epi8(_mm_cmpeq_epi32(ta, _mm_setzero_si128())) == 0xffff)
+                continue;
+            Put2Simd<B>(_mm_unpacklo_epi8(t, _mm_setzero_si128()), d + 4 * k);
+            Put2Simd<B>(_mm_unpackhi_epi8(t, _mm_setzero_si128()), d + 4 * k + 8);
+        }
+    }
+    for (; k + 1 < n; k += 2) Put2Simd<B>(source2(k), d + 4 * k);
+#endif
+    for (; k < n; ++k) {
+        uint32_t c = Load(top + 4 * k);
+        if constexpr (Vertical) c = LerpRows(c, Load(bot + 4 * k), fy);
+        if (!white) c = ModulateColor(c, m);
+        Put<B>(d + 4 * k, c);
+    }
+}
+
+// Bilinear along a row at any horizontal scale; with fy = 0 the second texel row has no weight
+// and is not read.
+template <BlendMode B, bool Repeat, bool Vertical>
+void ScaledSpan(uint8_t* d, const TexView& t, const uint8_t* r0, const uint8_t* r1, uint32_t fy,
+                int n, int64_t u, int64_t du, const Modulate& m, bool white) {
+    int k = 0;
+    auto at = [&](int64_t fine, size_t& x0, size_t& x1) {
+        const int32_t uf = ToFixed(fine);
+        const int ix = int(uf >> kFracBits);
+        x0 = size_t(Wrap(ix, t.width, Repeat)) * 4;
+        x1 = size_t(Wrap(ix + 1, t.width, Repeat)) * 4;
+        return uint32_t(uf >> (kFracBits - 8)) & 255u;
+    };
+#if RK_RASTER_SIMD
+    const __m128i m2 = Mod2(m);
+    const __m128i gyv = _mm_set1_epi16(short(256 - fy)), fyv = _mm_set1_epi16(short(fy));
+    for (; k + 1 < n; k += 2, u += 2 * du) {
+        size_t a0, a1, b0, b1;
+        const uint32_t fa = at(u, a0, a1), fb = at(u + du, b0, b1);
+        const __m128i fxv = _mm_set_epi16(short(fb), short(fb), short(fb), short(fb), short(fa),
+                                          short(fa), short(fa), short(fa));
+        const __m128i gxv = _mm_sub_epi16(_mm_set1_epi16(256), fxv);
+        auto lerp = [&](const uint8_t* r) {
+            const __m128i l = WidenPair(Load(r + a0), Load(r + b0));
+            const __m128i h = WidenPair(Load(r + a1), Load(r + b1));
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, gxv), _mm_mullo_epi16(h, fxv)),
+                                  8);
+        };
+        __m128i c = lerp(r0);
+        if constexpr (Vertical)
+            c = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, gyv),
+                                                           _mm_mullo_epi16(lerp(r1), fyv)),
+                                             _mm_set1_epi16(128)),
+                               8);
+        if (!white) c = ModulateSimd(c, m2);
+        Put2Simd<B>(c, d + 4 * k);
+    }
+#endif
+    for (; k < n; ++k, u += du) {
+        size_t x0, x1;
+        const uint32_t fx = at(u, x0, x1);
+        uint32_t c = LerpTexels(Load(r0 + x0), Load(r0 + x1), fx);
+        if constexpr (Vertical) c = LerpRows(c, LerpTexels(Load(r1 + x0), Load(r1 + x1), fx), fy);
+        if (!white) c = ModulateColor(c, m);
+        Put<B>(d + 4 * k, c);
+    }
+}
+
+// A row of n pixels starting at texel coordinate (u, v) (fine fixed point), stepping du per
+// pixel with v fixed, one colour. False when the row has none of the shapes above.
+template <BlendMode B, bool Bilinear, bool Repeat>
+bool FastSpan(uint8_t* d, const TexView& t, int n, int64_t u, int64_t v, int64_t du,
+              const Modulate& m, bool white) {
+    if (t.width == 1 && t.height == 1) {
+        // Every tap of either filter is the one texel.
+        uint32_t s = Load(t.texels);
+        if (!white) s = ModulateColor(s, m);
+        ConstSpan<B>(d, n, s);
+        return true;
+    }
+    const int32_t vf = ToFixed(v), uf = ToFixed(u);
+    const int ix = int(uf >> kFracBits), iy = int(vf >> kFracBits);
+    const uint8_t* r0 = Row(t, Wrap(iy, t.height, Repeat));
+    const bool inside = ix >= 0 && ix + n <= t.width;
+    if constexpr (!Bilinear) {
+        if (du != kOneTexelFine || !inside) return false;
+        TexelSpan<B, false>(d, r0 + size_t(ix) * 4, nullptr, 0, n, m, white);
+        return true;
+    } else {
+        const uint32_t fx = uint32_t(uf >> (kFracBits - 8)) & 255u;
+        const uint32_t fy = uint32_t(vf >> (kFracBits - 8)) & 255u;
+        const uint8_t* r1 = Row(t, Wrap(iy + 1, t.height, Repeat));
+        if (du == kOneTexelFine && inside && fx == 0) {
+            // Texel centres on pixel centres across: bilinear is a fetch (and a vertical blend).
+            if (fy == 0)
+                TexelSpan<B, false>(d, r0 + size_t(ix) * 4, nullptr, 0, n, m, white);
+            else
+                TexelSpan<B, true>(d, r0 + size_t(ix) * 4, r1 + size_t(ix) * 4, fy, n, m, white);
+            return true;
+        }
+        if (du == kOneTexelFine && ix >= 0 && ix + n < t.width) return false;  // the sprite path
+        if (fy == 0)
+            ScaledSpan<B, Repeat, false>(d, t, r0, r1, 0, n, u, du, m, white);
+        else
+            ScaledSpan<B, Repeat, true>(d, t, r0, r1, fy, n, u, du, m, white);
+        return true;
+    }
+}
+
 // An attribute that varies linearly over the triangle: f = row + dx * i along a row.
 struct Plane {
     double c = 0;   // value at pixel column 0 of row 0 (centres)
@@ -410,6 +619,16 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
                 for (int k = 0; k <= (hi - lo) * 4; k += 64)
                     _mm_prefetch(reinterpret_cast<const char*>(next + k), _MM_HINT_T0);
             }
+        }
+#endif
+        if constexpr (ConstColor) {
+            if (!g_portableOnly && dv == 0 &&
+                FastSpan<B, Bilinear, Repeat>(d, tex, hi - lo + 1, rowU + du * lo, rowV, du,
+                                              constMod, white))
+                continue;
+        }
+#if RK_RASTER_SIMD
+        if (!g_portableOnly) {
             const __m128i constM = _mm_set_epi16(0, 0, 0, 0, short(constMod.a), short(constMod.b),
                                                  short(constMod.g), short(constMod.r));
             int64_t u = rowU + du * lo, v = rowV + dv * lo;
