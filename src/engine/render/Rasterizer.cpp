@@ -33,8 +33,19 @@ constexpr double kFineLimit = double(int64_t(1) << 38);      // 16.16 units
 constexpr double kFineStepLimit = double(int64_t(1) << 26);  // 16.16 units per pixel
 constexpr int64_t kTexelLimit = int64_t(1) << 30;            // 16.16 values handed to sampling
 
+// std::llround (halves away from zero) without the library call; x - trunc(x) is exact.
+inline int64_t RoundToInt(double x) {
+    int64_t t = int64_t(x);
+    const double f = x - double(t);
+    if (f >= 0.5)
+        ++t;
+    else if (f <= -0.5)
+        --t;
+    return t;
+}
+
 inline int64_t ToFine(double v, double limit) {
-    return std::llround(std::clamp(v, -limit, limit) * double(int64_t(1) << kFineBits));
+    return RoundToInt(std::clamp(v, -limit, limit) * double(int64_t(1) << kFineBits));
 }
 inline int32_t ToFixed(int64_t fine) {
     const int64_t f = (fine + (int64_t(1) << (kFineBits - 1))) >> kFineBits;
@@ -414,31 +425,38 @@ void TexelSpan(uint8_t* d, const uint8_t* top, const uint8_t* bot, uint32_t fy, 
     }
 }
 
-// Bilinear along a row at any horizontal scale; with fy = 0 the second texel row has no weight
-// and is not read.
+// Where a pixel column samples a texel row: its two texels and the weight of the second.
+struct Tap {
+    uint32_t x0, x1;
+    uint32_t fx;
+};
+
+template <bool Repeat>
+inline Tap TapAt(const TexView& t, int64_t fine) {
+    const int32_t uf = ToFixed(fine);
+    const int ix = int(uf >> kFracBits);
+    return {uint32_t(Wrap(ix, t.width, Repeat)) * 4, uint32_t(Wrap(ix + 1, t.width, Repeat)) * 4,
+            uint32_t(uf >> (kFracBits - 8)) & 255u};
+}
+
+// Bilinear along a row at any horizontal scale, the columns' taps given (`taps`, one per pixel)
+// or worked out from u; with fy = 0 the second texel row has no weight and is not read.
 template <BlendMode B, bool Repeat, bool Vertical>
 void ScaledSpan(uint8_t* d, const TexView& t, const uint8_t* r0, const uint8_t* r1, uint32_t fy,
-                int n, int64_t u, int64_t du, const Modulate& m, bool white) {
+                int n, int64_t u, int64_t du, const Tap* taps, const Modulate& m, bool white) {
     int k = 0;
-    auto at = [&](int64_t fine, size_t& x0, size_t& x1) {
-        const int32_t uf = ToFixed(fine);
-        const int ix = int(uf >> kFracBits);
-        x0 = size_t(Wrap(ix, t.width, Repeat)) * 4;
-        x1 = size_t(Wrap(ix + 1, t.width, Repeat)) * 4;
-        return uint32_t(uf >> (kFracBits - 8)) & 255u;
-    };
+    auto at = [&](int i) { return taps ? taps[i] : TapAt<Repeat>(t, u + du * i); };
 #if RK_RASTER_SIMD
     const __m128i m2 = Mod2(m);
     const __m128i gyv = _mm_set1_epi16(short(256 - fy)), fyv = _mm_set1_epi16(short(fy));
-    for (; k + 1 < n; k += 2, u += 2 * du) {
-        size_t a0, a1, b0, b1;
-        const uint32_t fa = at(u, a0, a1), fb = at(u + du, b0, b1);
-        const __m128i fxv = _mm_set_epi16(short(fb), short(fb), short(fb), short(fb), short(fa),
-                                          short(fa), short(fa), short(fa));
+    for (; k + 1 < n; k += 2) {
+        const Tap a = at(k), b = at(k + 1);
+        const __m128i fxv = _mm_set_epi16(short(b.fx), short(b.fx), short(b.fx), short(b.fx),
+                                          short(a.fx), short(a.fx), short(a.fx), short(a.fx));
         const __m128i gxv = _mm_sub_epi16(_mm_set1_epi16(256), fxv);
         auto lerp = [&](const uint8_t* r) {
-            const __m128i l = WidenPair(Load(r + a0), Load(r + b0));
-            const __m128i h = WidenPair(Load(r + a1), Load(r + b1));
+            const __m128i l = WidenPair(Load(r + a.x0), Load(r + b.x0));
+            const __m128i h = WidenPair(Load(r + a.x1), Load(r + b.x1));
             return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, gxv), _mm_mullo_epi16(h, fxv)),
                                   8);
         };
@@ -452,21 +470,74 @@ void ScaledSpan(uint8_t* d, const TexView& t, const uint8_t* r0, const uint8_t* 
         Put2Simd<B>(c, d + 4 * k);
     }
 #endif
-    for (; k < n; ++k, u += du) {
-        size_t x0, x1;
-        const uint32_t fx = at(u, x0, x1);
-        uint32_t c = LerpTexels(Load(r0 + x0), Load(r0 + x1), fx);
-        if constexpr (Vertical) c = LerpRows(c, LerpTexels(Load(r1 + x0), Load(r1 + x1), fx), fy);
+    for (; k < n; ++k) {
+        const Tap a = at(k);
+        uint32_t c = LerpTexels(Load(r0 + a.x0), Load(r0 + a.x1), a.fx);
+        if constexpr (Vertical)
+            c = LerpRows(c, LerpTexels(Load(r1 + a.x0), Load(r1 + a.x1), a.fx), fy);
         if (!white) c = ModulateColor(c, m);
         Put<B>(d + 4 * k, c);
     }
+}
+
+// Texel rows blended across to the pixel columns of one triangle (u = u0 + du * column), kept
+// while the pixel rows between two texel rows are drawn: a texture magnified upwards blends each
+// texel row across once instead of once per pixel row.
+// The taps of the columns are kept too: each row of the triangle samples them again.
+struct RowCache {
+    const uint8_t* key[2] = {nullptr, nullptr};
+    uint8_t* data[2] = {nullptr, nullptr};
+    Tap* taps = nullptr;
+    bool tapsReady = false;
+    bool reuseRows = false;
+    int64_t u0 = 0, du = 0;
+    int width = 0;
+};
+
+template <bool Repeat>
+const Tap* TapsOf(RowCache& c, const TexView& t) {
+    if (!c.tapsReady) {
+        for (int k = 0; k < c.width; ++k) c.taps[k] = TapAt<Repeat>(t, c.u0 + c.du * k);
+        c.tapsReady = true;
+    }
+    return c.taps;
+}
+
+// One texel row blended across to every column of the cache.
+void BlendAcross(const uint8_t* r, const Tap* taps, uint8_t* out, int n) {
+    int k = 0;
+#if RK_RASTER_SIMD
+    for (; k + 1 < n; k += 2) {
+        const Tap a = taps[k], b = taps[k + 1];
+        const __m128i fxv = _mm_set_epi16(short(b.fx), short(b.fx), short(b.fx), short(b.fx),
+                                          short(a.fx), short(a.fx), short(a.fx), short(a.fx));
+        const __m128i gxv = _mm_sub_epi16(_mm_set1_epi16(256), fxv);
+        const __m128i l = WidenPair(Load(r + a.x0), Load(r + b.x0));
+        const __m128i h = WidenPair(Load(r + a.x1), Load(r + b.x1));
+        const __m128i c =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, gxv), _mm_mullo_epi16(h, fxv)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * k), _mm_packus_epi16(c, c));
+    }
+#endif
+    for (; k < n; ++k)
+        Store(out + 4 * k, LerpTexels(Load(r + taps[k].x0), Load(r + taps[k].x1), taps[k].fx));
+}
+
+template <bool Repeat>
+const uint8_t* CachedRow(RowCache& c, const TexView& t, const uint8_t* r, const uint8_t* keep) {
+    for (int s = 0; s < 2; ++s)
+        if (c.key[s] == r) return c.data[s];
+    const int s = c.key[0] == keep ? 1 : 0;
+    BlendAcross(r, TapsOf<Repeat>(c, t), c.data[s], c.width);
+    c.key[s] = r;
+    return c.data[s];
 }
 
 // A row of n pixels starting at texel coordinate (u, v) (fine fixed point), stepping du per
 // pixel with v fixed, one colour. False when the row has none of the shapes above.
 template <BlendMode B, bool Bilinear, bool Repeat>
 bool FastSpan(uint8_t* d, const TexView& t, int n, int64_t u, int64_t v, int64_t du,
-              const Modulate& m, bool white) {
+              const Modulate& m, bool white, RowCache* rows, int column) {
     if (t.width == 1 && t.height == 1) {
         // Every tap of either filter is the one texel.
         uint32_t s = Load(t.texels);
@@ -478,6 +549,11 @@ bool FastSpan(uint8_t* d, const TexView& t, int n, int64_t u, int64_t v, int64_t
     const int ix = int(uf >> kFracBits), iy = int(vf >> kFracBits);
     const uint8_t* r0 = Row(t, Wrap(iy, t.height, Repeat));
     const bool inside = ix >= 0 && ix + n <= t.width;
+    if (du == kOneTexelFine && inside && iy >= 0 && iy + 1 < t.height) {
+        // One texel per pixel usually goes on one texel row per pixel row: ask for the next.
+        const uint8_t* next = Row(t, iy + 1) + size_t(ix) * 4;
+        for (int k = 0; k < n * 4; k += 64) __builtin_prefetch(next + k);
+    }
     if constexpr (!Bilinear) {
         if (du != kOneTexelFine || !inside) return false;
         TexelSpan<B, false>(d, r0 + size_t(ix) * 4, nullptr, 0, n, m, white);
@@ -495,10 +571,17 @@ bool FastSpan(uint8_t* d, const TexView& t, int n, int64_t u, int64_t v, int64_t
             return true;
         }
         if (du == kOneTexelFine && ix >= 0 && ix + n < t.width) return false;  // the sprite path
-        if (fy == 0)
-            ScaledSpan<B, Repeat, false>(d, t, r0, r1, 0, n, u, du, m, white);
-        else
-            ScaledSpan<B, Repeat, true>(d, t, r0, r1, fy, n, u, du, m, white);
+        const Tap* taps = rows ? TapsOf<Repeat>(*rows, t) + column : nullptr;
+        if (fy == 0) {
+            ScaledSpan<B, Repeat, false>(d, t, r0, r1, 0, n, u, du, taps, m, white);
+        } else if (rows && rows->reuseRows) {
+            const uint8_t* top = CachedRow<Repeat>(*rows, t, r0, nullptr);
+            const uint8_t* bot = CachedRow<Repeat>(*rows, t, r1, r0);
+            TexelSpan<B, true>(d, top + size_t(column) * 4, bot + size_t(column) * 4, fy, n, m,
+                               white);
+        } else {
+            ScaledSpan<B, Repeat, true>(d, t, r0, r1, fy, n, u, du, taps, m, white);
+        }
         return true;
     }
 }
@@ -581,10 +664,44 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
     const int64_t du = ToFine(pu.dx * uScale * fixOne, kFineStepLimit);
     const int64_t dv = ToFine(pv.dx * vScale * fixOne, kFineStepLimit);
 
+    // Columns that keep their texel coordinate from row to row share their taps, and when
+    // magnified upwards their blended texel rows.
+    RowCache cache;
+    RowCache* rows = nullptr;
+    if (Bilinear && ConstColor && dv == 0 && eu == 0 && !g_portableOnly) {
+        thread_local std::vector<uint8_t> storage;
+        thread_local std::vector<Tap> taps;
+        cache.width = i1 - i0 + 1;
+        if (storage.size() < size_t(cache.width) * 8) storage.resize(size_t(cache.width) * 8);
+        if (taps.size() < size_t(cache.width)) taps.resize(size_t(cache.width));
+        cache.data[0] = storage.data();
+        cache.data[1] = storage.data() + size_t(cache.width) * 4;
+        cache.taps = taps.data();
+        cache.reuseRows = std::abs(ev) < fixOne;
+        cache.u0 = ToFine(cu, kFineLimit) + du * i0;
+        cache.du = du;
+        rows = &cache;
+    }
+    // A vertical edge bounds every row alike.
+    int colLo = i0, colHi = i1;
+    bool rowEdge[3];
+    for (int k = 0; k < 3; ++k) {
+        rowEdge[k] = ex[k] != 0;
+        if (rowEdge[k]) continue;
+        const int a = (k + 1) % 3;
+        const int64_t need = bias[k] + ey[k] * (kSubHalf - s.X[a]);
+        const int64_t step = -ey[k] * kSubOne;
+        if (step > 0)
+            colLo = int(std::max<int64_t>(colLo, CeilDiv(need, step)));
+        else
+            colHi = int(std::min<int64_t>(colHi, FloorDiv(-need, -step)));
+    }
+    if (colLo > colHi) return;
     for (int j = j0; j <= j1; ++j) {
         const int64_t py = int64_t(j) * kSubOne + kSubHalf;
-        int lo = i0, hi = i1;
+        int lo = colLo, hi = colHi;
         for (int k = 0; k < 3 && lo <= hi; ++k) {
+            if (!rowEdge[k]) continue;
             const int a = (k + 1) % 3;
             // E(i) = ex * (py - Ya) - ey * (px(i) - Xa), px(i) = i * one + half.
             const int64_t e0 = ex[k] * (py - s.Y[a]) - ey[k] * (kSubHalf - s.X[a]);
@@ -624,7 +741,7 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
         if constexpr (ConstColor) {
             if (!g_portableOnly && dv == 0 &&
                 FastSpan<B, Bilinear, Repeat>(d, tex, hi - lo + 1, rowU + du * lo, rowV, du,
-                                              constMod, white))
+                                              constMod, white, rows, lo - i0))
                 continue;
         }
 #if RK_RASTER_SIMD
