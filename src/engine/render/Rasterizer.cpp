@@ -341,6 +341,12 @@ inline uint32_t LerpRows(uint32_t top, uint32_t bot, uint32_t fy) {
 // Two pixels in eight 16-bit lanes, blended into d[0..7].
 template <BlendMode B>
 [[gnu::always_inline]] inline void Put2Simd(__m128i s, uint8_t* d) {
+    if constexpr (B == BlendMode::Alpha || B == BlendMode::Premultiplied) {
+        // Both sources opaque: the blend gives the source.
+        const __m128i alpha = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(s, alpha), alpha)) == 0xffff)
+            return _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(s, s));
+    }
     if constexpr (B == BlendMode::Replace)
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(s, s));
     else
