@@ -489,24 +489,37 @@ void ScaledSpan(uint8_t* d, const TexView& t, const uint8_t* r0, const uint8_t* 
 // Texel rows blended across to the pixel columns of one triangle (u = u0 + du * column), kept
 // while the pixel rows between two texel rows are drawn: a texture magnified upwards blends each
 // texel row across once instead of once per pixel row.
-// The taps of the columns are kept too: each row of the triangle samples them again.
 struct RowCache {
     const uint8_t* key[2] = {nullptr, nullptr};
     uint8_t* data[2] = {nullptr, nullptr};
-    Tap* taps = nullptr;
-    bool tapsReady = false;
     bool reuseRows = false;
     int64_t u0 = 0, du = 0;
     int width = 0;
 };
 
+// The last table of taps, kept across triangles and strips: the two halves of a quad and its
+// strips usually sample the same columns.
+struct TapTable {
+    std::vector<Tap> taps;
+    int64_t u0 = 0, du = 0;
+    int width = -1, texWidth = 0;
+    bool repeat = false;
+};
+
 template <bool Repeat>
 const Tap* TapsOf(RowCache& c, const TexView& t) {
-    if (!c.tapsReady) {
-        for (int k = 0; k < c.width; ++k) c.taps[k] = TapAt<Repeat>(t, c.u0 + c.du * k);
-        c.tapsReady = true;
+    thread_local TapTable table;
+    if (table.width != c.width || table.u0 != c.u0 || table.du != c.du ||
+        table.texWidth != t.width || table.repeat != Repeat) {
+        if (table.taps.size() < size_t(c.width)) table.taps.resize(size_t(c.width));
+        for (int k = 0; k < c.width; ++k) table.taps[k] = TapAt<Repeat>(t, c.u0 + c.du * k);
+        table.width = c.width;
+        table.u0 = c.u0;
+        table.du = c.du;
+        table.texWidth = t.width;
+        table.repeat = Repeat;
     }
-    return c.taps;
+    return table.taps.data();
 }
 
 // One texel row blended across to every column of the cache.
@@ -676,13 +689,10 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
     RowCache* rows = nullptr;
     if (Bilinear && ConstColor && dv == 0 && eu == 0 && !g_portableOnly) {
         thread_local std::vector<uint8_t> storage;
-        thread_local std::vector<Tap> taps;
         cache.width = i1 - i0 + 1;
         if (storage.size() < size_t(cache.width) * 8) storage.resize(size_t(cache.width) * 8);
-        if (taps.size() < size_t(cache.width)) taps.resize(size_t(cache.width));
         cache.data[0] = storage.data();
         cache.data[1] = storage.data() + size_t(cache.width) * 4;
-        cache.taps = taps.data();
         cache.reuseRows = std::abs(ev) < fixOne;
         cache.u0 = ToFine(cu, kFineLimit) + du * i0;
         cache.du = du;
