@@ -426,6 +426,52 @@ TEST(Rasterizer, AdjacentTrianglesNeitherOverlapNorLeaveGaps) {
     EXPECT_GT(covered, 1000);
 }
 
+TEST(Rasterizer, CoverageOfEveryRowMatchesTheEdgeFunctionsAtItsPixelCentres) {
+    // Rows are bounded by edges stepped from row to row; each pixel is checked here against the
+    // edge functions evaluated at its own centre, with the top-left rule, for thin, steep, large
+    // and clipped triangles in both windings.
+    uint32_t seed = 4242;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const int w = 64, h = 48;
+    for (int t = 0; t < 400; ++t) {
+        // Positions on a 1/4 pixel grid (often exactly on pixel centres) or at any 1/256.
+        const bool grid = t % 2 == 0;
+        auto coord = [&](int range) {
+            const float span = float(range + 40);
+            return grid ? float(next() % uint32_t(span * 4)) / 4.0f - 20.0f
+                        : float(next() % uint32_t(span * 256)) / 256.0f - 20.0f;
+        };
+        Vector2 p[3];
+        for (Vector2& q : p) q = {coord(w), coord(h)};
+        if (t % 5 == 0) p[1].x = p[0].x + 0.25f * float(next() % 3);  // near vertical
+        const std::vector<Vertex> v = {P(p[0].x, p[0].y), P(p[1].x, p[1].y), P(p[2].x, p[2].y)};
+        const auto count = Coverage(w, h, v, {0, 1, 2});
+        int64_t X[3], Y[3];
+        for (int k = 0; k < 3; ++k) {
+            X[k] = std::llround(double(p[k].x) * 256);
+            Y[k] = std::llround(double(p[k].y) * 256);
+        }
+        const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        if (area < 0) {
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool in = area != 0;
+                for (int k = 0; k < 3 && in; ++k) {
+                    const int a = (k + 1) % 3, b = (k + 2) % 3;
+                    const int64_t ex = X[b] - X[a], ey = Y[b] - Y[a];
+                    const int64_t e = ex * (y * 256 + 128 - Y[a]) - ey * (x * 256 + 128 - X[a]);
+                    const bool topLeft = ey < 0 || (ey == 0 && ex < 0);
+                    in = e > 0 || (e == 0 && topLeft);
+                }
+                ASSERT_EQ(count[size_t(y * w + x)], in ? 1 : 0)
+                    << "triangle " << t << " pixel " << x << "," << y;
+            }
+    }
+}
+
 TEST(Rasterizer, PointSamplingShowsNoSeamAlongAQuadsDiagonal) {
     // Texel edges fall exactly on pixel centres (3.75 pixels per texel, starting at x = 1): the
     // two triangles of the quad must pick the same texel there, so every row reads alike.

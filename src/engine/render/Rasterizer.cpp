@@ -713,22 +713,66 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
             colHi = int(std::min<int64_t>(colHi, FloorDiv(-need, -step)));
     }
     if (colLo > colHi) return;
+    // A slanted edge bounds row j at ceil(N / S) (or floor), N moving by a fixed D per row:
+    // quotient and remainder are carried from row to row, exactly, without a division.
+    struct Slant {
+        int64_t q, r, a, b, s;  // bound, remainder in 0 .. s - 1, D = a * s + b
+        bool lower;             // bounds lo (else hi)
+    } slant[3];
+    int slants = 0;
+    int flat = -1;  // a horizontal edge: it leaves a row in or out whole
+    for (int k = 0; k < 3; ++k) {
+        if (!rowEdge[k]) continue;
+        const int a = (k + 1) % 3;
+        const int64_t py = int64_t(j0) * kSubOne + kSubHalf;
+        const int64_t e0 = ex[k] * (py - s.Y[a]) - ey[k] * (kSubHalf - s.X[a]);
+        const int64_t step = -ey[k] * kSubOne;
+        const int64_t need = bias[k] - e0;  // step * i >= need
+        if (step == 0) {
+            flat = k;
+            continue;
+        }
+        Slant& e = slant[slants++];
+        e.lower = step > 0;
+        e.s = e.lower ? step : -step;
+        // Lower: need = q * s - r (q = ceil); upper: -need = q * s + r (q = floor). Per row
+        // need falls by ex * one, so N = need or -need moves by D = -+ex * one.
+        const int64_t n = e.lower ? need : -need;
+        const int64_t d = e.lower ? -ex[k] * kSubOne : ex[k] * kSubOne;
+        e.q = e.lower ? CeilDiv(n, e.s) : FloorDiv(n, e.s);
+        e.r = e.lower ? e.q * e.s - n : n - e.q * e.s;
+        e.a = FloorDiv(d, e.s);
+        e.b = d - e.a * e.s;
+    }
     for (int j = j0; j <= j1; ++j) {
-        const int64_t py = int64_t(j) * kSubOne + kSubHalf;
         int lo = colLo, hi = colHi;
-        for (int k = 0; k < 3 && lo <= hi; ++k) {
-            if (!rowEdge[k]) continue;
-            const int a = (k + 1) % 3;
-            // E(i) = ex * (py - Ya) - ey * (px(i) - Xa), px(i) = i * one + half.
-            const int64_t e0 = ex[k] * (py - s.Y[a]) - ey[k] * (kSubHalf - s.X[a]);
-            const int64_t step = -ey[k] * kSubOne;
-            const int64_t need = bias[k] - e0;  // step * i >= need
-            if (step == 0) {
-                if (need > 0) hi = lo - 1;
-            } else if (step > 0) {
-                lo = int(std::max<int64_t>(lo, CeilDiv(need, step)));
+        if (flat >= 0) {
+            const int a = (flat + 1) % 3;
+            const int64_t py = int64_t(j) * kSubOne + kSubHalf;
+            const int64_t need =
+                bias[flat] - (ex[flat] * (py - s.Y[a]) - ey[flat] * (kSubHalf - s.X[a]));
+            if (need > 0) hi = lo - 1;
+        }
+        for (int k = 0; k < slants; ++k) {
+            Slant& e = slant[k];
+            if (e.lower) {
+                lo = int(std::max<int64_t>(lo, e.q));
+                // N' = N + D = q * s - r + a * s + b: ceil moves by a, and by one more when
+                // b - r > 0.
+                e.q += e.a;
+                e.r -= e.b;
+                if (e.r < 0) {
+                    e.r += e.s;
+                    ++e.q;
+                }
             } else {
-                hi = int(std::min<int64_t>(hi, FloorDiv(-need, -step)));
+                hi = int(std::min<int64_t>(hi, e.q));
+                e.q += e.a;
+                e.r += e.b;
+                if (e.r >= e.s) {
+                    e.r -= e.s;
+                    ++e.q;
+                }
             }
         }
         if (lo > hi) continue;
