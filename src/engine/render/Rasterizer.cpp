@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,8 +34,10 @@ constexpr double kFineLimit = double(int64_t(1) << 38);      // 16.16 units
 constexpr double kFineStepLimit = double(int64_t(1) << 26);  // 16.16 units per pixel
 constexpr int64_t kTexelLimit = int64_t(1) << 30;            // 16.16 values handed to sampling
 
-// std::llround (halves away from zero) without the library call; x - trunc(x) is exact.
+// std::llround (halves away from zero) without the library call; x - trunc(x) is exact. A NaN
+// (from a NaN texture coordinate) gives what llround gives here, without the undefined cast.
 inline int64_t RoundToInt(double x) {
+    if (std::isnan(x)) return std::numeric_limits<int64_t>::min();
     int64_t t = int64_t(x);
     const double f = x - double(t);
     if (f >= 0.5)
@@ -725,6 +728,7 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
         if (!rowEdge[k]) continue;
         const int a = (k + 1) % 3;
         const int64_t py = int64_t(j0) * kSubOne + kSubHalf;
+        // E(i) = ex * (py - Ya) - ey * (px(i) - Xa), px(i) = i * one + half.
         const int64_t e0 = ex[k] * (py - s.Y[a]) - ey[k] * (kSubHalf - s.X[a]);
         const int64_t step = -ey[k] * kSubOne;
         const int64_t need = bias[k] - e0;  // step * i >= need
