@@ -426,6 +426,52 @@ TEST(Rasterizer, AdjacentTrianglesNeitherOverlapNorLeaveGaps) {
     EXPECT_GT(covered, 1000);
 }
 
+TEST(Rasterizer, CoverageOfEveryRowMatchesTheEdgeFunctionsAtItsPixelCentres) {
+    // Rows are bounded by edges stepped from row to row; each pixel is checked here against the
+    // edge functions evaluated at its own centre, with the top-left rule, for thin, steep, large
+    // and clipped triangles in both windings.
+    uint32_t seed = 4242;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const int w = 64, h = 48;
+    for (int t = 0; t < 400; ++t) {
+        // Positions on a 1/4 pixel grid (often exactly on pixel centres) or at any 1/256.
+        const bool grid = t % 2 == 0;
+        auto coord = [&](int range) {
+            const float span = float(range + 40);
+            return grid ? float(next() % uint32_t(span * 4)) / 4.0f - 20.0f
+                        : float(next() % uint32_t(span * 256)) / 256.0f - 20.0f;
+        };
+        Vector2 p[3];
+        for (Vector2& q : p) q = {coord(w), coord(h)};
+        if (t % 5 == 0) p[1].x = p[0].x + 0.25f * float(next() % 3);  // near vertical
+        const std::vector<Vertex> v = {P(p[0].x, p[0].y), P(p[1].x, p[1].y), P(p[2].x, p[2].y)};
+        const auto count = Coverage(w, h, v, {0, 1, 2});
+        int64_t X[3], Y[3];
+        for (int k = 0; k < 3; ++k) {
+            X[k] = std::llround(double(p[k].x) * 256);
+            Y[k] = std::llround(double(p[k].y) * 256);
+        }
+        const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        if (area < 0) {
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool in = area != 0;
+                for (int k = 0; k < 3 && in; ++k) {
+                    const int a = (k + 1) % 3, b = (k + 2) % 3;
+                    const int64_t ex = X[b] - X[a], ey = Y[b] - Y[a];
+                    const int64_t e = ex * (y * 256 + 128 - Y[a]) - ey * (x * 256 + 128 - X[a]);
+                    const bool topLeft = ey < 0 || (ey == 0 && ex < 0);
+                    in = e > 0 || (e == 0 && topLeft);
+                }
+                ASSERT_EQ(count[size_t(y * w + x)], in ? 1 : 0)
+                    << "triangle " << t << " pixel " << x << "," << y;
+            }
+    }
+}
+
 TEST(Rasterizer, PointSamplingShowsNoSeamAlongAQuadsDiagonal) {
     // Texel edges fall exactly on pixel centres (3.75 pixels per texel, starting at x = 1): the
     // two triangles of the quad must pick the same texel there, so every row reads alike.
@@ -539,6 +585,90 @@ TEST(Rasterizer, VectorAndPortablePathsGiveTheSamePixels) {
                                        portable.Pixels().begin()))
                     << "mode " << int(mode) << " filter " << int(filter) << " wrap " << int(wrap);
             }
+}
+
+TEST(Rasterizer, FastSpansGiveTheGeneralPathsPixels) {
+    // Axis-aligned draws of one colour take span shortcuts (a 1x1 texture, texels one per pixel,
+    // one texel row, opaque texels stored as they are); the portable path has none of them.
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    auto noise = [&](int w, int h, bool opaque, bool mixedAlpha) {
+        auto t = std::make_shared<Texture>(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t c = next();
+                if (opaque) c |= 0xffu;
+                if (mixedAlpha && x % 3 == 0) c &= ~0xffu;          // transparent
+                if (mixedAlpha && x % 3 == 1 && y % 2) c |= 0xffu;  // opaque among them
+                t->SetPixel(x, y, c);
+            }
+        return t;
+    };
+    const std::shared_ptr<Texture> textures[] = {
+        nullptr,  // untextured: opaque white
+        Solid(1, 1, Rgba(200, 100, 50, 128)),
+        Solid(1, 1, Rgba(20, 140, 250, 255)),
+        noise(9, 7, true, false),    // opaque
+        noise(9, 7, false, true),    // transparent, opaque and partly transparent texels
+        noise(48, 5, false, false),  // as wide as the target
+    };
+    struct Case {
+        float x0, y0, x1, y1;  // target pixels; negative x1 means x0 + texture width (1:1)
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    };
+    const Case cases[] = {
+        {3, 4, -1, -1},                // texel centres on pixel centres
+        {3.5f, 4, -1, -1},             // half a pixel across: horizontal blend
+        {3, 4.5f, -1, -1},             // half a pixel up: vertical blend only
+        {3.25f, 4.75f, -1, -1},        // both
+        {2, 3, 40, -1},                // stretched across only
+        {1.3f, 2.1f, 40.7f, 37.9f},    // stretched both ways
+        {-2, -2, -1, -1},              // 1:1 past the bottom-left corner
+        {30, 25, 60, 50},              // stretched past the top-right corner
+        {0, 0, -1, -1, -1, -1, 2, 2},  // 1:1 over three copies: clamp or repeat
+        {10, 10, 13, 13, 2 / 9.f, 1 / 7.f, 5 / 9.f, 4 / 7.f},  // part of the texture, 1:1
+        {0, 0, 48, 40},                                        // the whole target
+    };
+    const Color tints[] = {Color::White(), {0.5f, 0.8f, 1, 1}, {1, 1, 1, 0.6f}, {1, 1, 1, 0}};
+    for (const auto& tex : textures)
+        for (BlendMode mode :
+             {BlendMode::Replace, BlendMode::Alpha, BlendMode::Premultiplied, BlendMode::Additive})
+            for (FilterMode filter : {FilterMode::Point, FilterMode::Bilinear})
+                for (WrapMode wrap : {WrapMode::Clamp, WrapMode::Repeat})
+                    for (const Case& c : cases)
+                        for (const Color& tint : tints)
+                            for (bool scissor : {false, true}) {
+                                const float tw = tex ? float(tex->width()) : 1.0f;
+                                const float th = tex ? float(tex->height()) : 1.0f;
+                                const float x1 = c.x1 < 0 ? c.x0 + tw * (c.u1 - c.u0) : c.x1;
+                                const float y1 = c.y1 < 0 ? c.y0 + th * (c.v1 - c.v0) : c.y1;
+                                const Vertex v[4] = {{{c.x0, c.y0}, tint, {c.u0, c.v0}},
+                                                     {{x1, c.y0}, tint, {c.u1, c.v0}},
+                                                     {{x1, y1}, tint, {c.u1, c.v1}},
+                                                     {{c.x0, y1}, tint, {c.u0, c.v1}}};
+                                const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+                                DrawState s;
+                                s.texture = tex.get();
+                                s.blend = mode;
+                                s.filter = filter;
+                                s.wrap = wrap;
+                                s.scissor = scissor;
+                                s.scissorRect = {5, 6, 20, 15};
+                                Texture fast(48, 40), general(48, 40);
+                                for (size_t i = 0; i < fast.Pixels().size(); ++i)
+                                    fast.Pixels()[i] = general.Pixels()[i] = uint8_t(next() >> 24);
+                                RasterizeTriangles(fast, v, idx, s);
+                                SetPortableRasterizerForTests(true);
+                                RasterizeTriangles(general, v, idx, s);
+                                SetPortableRasterizerForTests(false);
+                                ASSERT_TRUE(std::equal(fast.Pixels().begin(), fast.Pixels().end(),
+                                                       general.Pixels().begin()))
+                                    << "texture " << (tex ? tex->width() : 0) << "x"
+                                    << (tex ? tex->height() : 0) << " mode " << int(mode)
+                                    << " filter " << int(filter) << " wrap " << int(wrap)
+                                    << " quad at " << c.x0 << "," << c.y0 << " tint a " << tint.a
+                                    << " scissor " << scissor;
+                            }
 }
 
 TEST(Sampling, UvOriginIsTheBottomLeftTexel) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,8 +34,21 @@ constexpr double kFineLimit = double(int64_t(1) << 38);      // 16.16 units
 constexpr double kFineStepLimit = double(int64_t(1) << 26);  // 16.16 units per pixel
 constexpr int64_t kTexelLimit = int64_t(1) << 30;            // 16.16 values handed to sampling
 
+// std::llround (halves away from zero) without the library call; x - trunc(x) is exact. A NaN
+// (from a NaN texture coordinate) gives what llround gives here, without the undefined cast.
+inline int64_t RoundToInt(double x) {
+    if (std::isnan(x)) return std::numeric_limits<int64_t>::min();
+    int64_t t = int64_t(x);
+    const double f = x - double(t);
+    if (f >= 0.5)
+        ++t;
+    else if (f <= -0.5)
+        --t;
+    return t;
+}
+
 inline int64_t ToFine(double v, double limit) {
-    return std::llround(std::clamp(v, -limit, limit) * double(int64_t(1) << kFineBits));
+    return RoundToInt(std::clamp(v, -limit, limit) * double(int64_t(1) << kFineBits));
 }
 inline int32_t ToFixed(int64_t fine) {
     const int64_t f = (fine + (int64_t(1) << (kFineBits - 1))) >> kFineBits;
@@ -294,6 +308,306 @@ template <BlendMode B>
 
 bool g_portableOnly = false;
 
+// Span kernels for the shapes UI screens are made of: a row of an axis-aligned draw (its texel
+// row fixed) with one colour. Each gives exactly the pixels of the general per-pixel path: they
+// only leave out arithmetic whose result is known (a weight of 0 or 256, a modulation of 256, an
+// opaque source over straight alpha), and a test compares them with it case by case.
+
+constexpr int64_t kOneTexelFine = int64_t(1) << (kFracBits + kFineBits);
+
+template <BlendMode B>
+inline void Put(uint8_t* d, uint32_t c) {
+    if constexpr (B == BlendMode::Replace)
+        Store(d, c);
+    else
+        Store(d, Blend<B>(c, Load(d)));
+}
+
+// Bilinear between two texels with weight fx (0..255) on the second, per channel.
+inline uint32_t LerpTexels(uint32_t c0, uint32_t c1, uint32_t fx) {
+    const uint32_t gx = 256 - fx;
+    const uint32_t rb = (((c0 & kMaskRB) * gx + (c1 & kMaskRB) * fx) >> 8) & kMaskRB;
+    const uint32_t ag = ((((c0 >> 8) & kMaskRB) * gx + ((c1 >> 8) & kMaskRB) * fx) >> 8) & kMaskRB;
+    return rb | ag << 8;
+}
+// The vertical step of Sample: rounding weights on two horizontally blended rows.
+inline uint32_t LerpRows(uint32_t top, uint32_t bot, uint32_t fy) {
+    const uint32_t gy = 256 - fy;
+    const uint32_t rb =
+        (((top & kMaskRB) * gy + (bot & kMaskRB) * fy + 0x00800080u) >> 8) & kMaskRB;
+    const uint32_t ag =
+        ((((top >> 8) & kMaskRB) * gy + ((bot >> 8) & kMaskRB) * fy + 0x00800080u) >> 8) & kMaskRB;
+    return rb | ag << 8;
+}
+
+#if RK_RASTER_SIMD
+// Two pixels in eight 16-bit lanes, blended into d[0..7].
+template <BlendMode B>
+[[gnu::always_inline]] inline void Put2Simd(__m128i s, uint8_t* d) {
+    if constexpr (B == BlendMode::Alpha || B == BlendMode::Premultiplied) {
+        // Both sources opaque: the blend gives the source.
+        const __m128i alpha = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(s, alpha), alpha)) == 0xffff)
+            return _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(s, s));
+    }
+    if constexpr (B == BlendMode::Replace)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(s, s));
+    else
+        BlendStore2Simd<B>(s, d);
+}
+inline __m128i Load2(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_setzero_si128());
+}
+inline __m128i Mod2(const Modulate& m) {
+    return _mm_set_epi16(short(m.a), short(m.b), short(m.g), short(m.r), short(m.a), short(m.b),
+                         short(m.g), short(m.r));
+}
+#endif
+
+// One source colour over the whole span (a 1x1 texture, such as the white of untextured draws).
+template <BlendMode B>
+void ConstSpan(uint8_t* d, int n, uint32_t s) {
+    const uint32_t a = s >> 24;
+    if (B == BlendMode::Replace || (a == 255 && B != BlendMode::Additive)) {
+        for (int k = 0; k < n; ++k) Store(d + 4 * k, s);
+        return;
+    }
+    if (a == 0 && B != BlendMode::Premultiplied) return;
+    int k = 0;
+#if RK_RASTER_SIMD
+    const __m128i s2 = _mm_unpacklo_epi8(_mm_set1_epi32(int(s)), _mm_setzero_si128());
+    for (; k + 1 < n; k += 2) Put2Simd<B>(s2, d + 4 * k);
+#endif
+    for (; k < n; ++k) Put<B>(d + 4 * k, s);
+}
+
+// Texels taken one per pixel from `top` (and, with fy > 0, blended with the row `bot`).
+template <BlendMode B, bool Vertical>
+void TexelSpan(uint8_t* d, const uint8_t* top, const uint8_t* bot, uint32_t fy, int n,
+               const Modulate& m, bool white) {
+    int k = 0;
+    if constexpr (!Vertical) {
+        if (white && B == BlendMode::Replace) {
+            std::memcpy(d, top, size_t(n) * 4);
+            return;
+        }
+    }
+#if RK_RASTER_SIMD
+    const __m128i m2 = Mod2(m);
+    const __m128i gyv = _mm_set1_epi16(short(256 - fy)), fyv = _mm_set1_epi16(short(fy));
+    auto source2 = [&](int at) {
+        __m128i c = Load2(top + 4 * at);
+        if constexpr (Vertical)
+            c = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, gyv),
+                                            _mm_mullo_epi16(Load2(bot + 4 * at), fyv)),
+                              _mm_set1_epi16(128)),
+                8);
+        if (!white) c = ModulateSimd(c, m2);
+        return c;
+    };
+    if (!Vertical && white && (B == BlendMode::Alpha || B == BlendMode::Premultiplied)) {
+        // Opaque texels are stored as they are; transparent ones leave straight alpha alone.
+        const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+        for (; k + 3 < n; k += 4) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4 * k));
+            const __m128i ta = _mm_and_si128(t, alpha);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(ta, alpha)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * k), t);
+                continue;
+            }
+            if (B == BlendMode::Alpha &&
+                _mm_movemask_epi8(_mm_cmpeq_epi32(ta, _mm_setzero_si128())) == 0xffff)
+                continue;
+            Put2Simd<B>(_mm_unpacklo_epi8(t, _mm_setzero_si128()), d + 4 * k);
+            Put2Simd<B>(_mm_unpackhi_epi8(t, _mm_setzero_si128()), d + 4 * k + 8);
+        }
+    }
+    for (; k + 1 < n; k += 2) Put2Simd<B>(source2(k), d + 4 * k);
+#endif
+    for (; k < n; ++k) {
+        uint32_t c = Load(top + 4 * k);
+        if constexpr (Vertical) c = LerpRows(c, Load(bot + 4 * k), fy);
+        if (!white) c = ModulateColor(c, m);
+        Put<B>(d + 4 * k, c);
+    }
+}
+
+// Where a pixel column samples a texel row: its two texels and the weight of the second.
+struct Tap {
+    uint32_t x0, x1;
+    uint32_t fx;
+};
+
+template <bool Repeat>
+inline Tap TapAt(const TexView& t, int64_t fine) {
+    const int32_t uf = ToFixed(fine);
+    const int ix = int(uf >> kFracBits);
+    return {uint32_t(Wrap(ix, t.width, Repeat)) * 4, uint32_t(Wrap(ix + 1, t.width, Repeat)) * 4,
+            uint32_t(uf >> (kFracBits - 8)) & 255u};
+}
+
+// Bilinear along a row at any horizontal scale, the columns' taps given (`taps`, one per pixel)
+// or worked out from u; with fy = 0 the second texel row has no weight and is not read.
+template <BlendMode B, bool Repeat, bool Vertical>
+void ScaledSpan(uint8_t* d, const TexView& t, const uint8_t* r0, const uint8_t* r1, uint32_t fy,
+                int n, int64_t u, int64_t du, const Tap* taps, const Modulate& m, bool white) {
+    int k = 0;
+    auto at = [&](int i) { return taps ? taps[i] : TapAt<Repeat>(t, u + du * i); };
+#if RK_RASTER_SIMD
+    const __m128i m2 = Mod2(m);
+    const __m128i gyv = _mm_set1_epi16(short(256 - fy)), fyv = _mm_set1_epi16(short(fy));
+    for (; k + 1 < n; k += 2) {
+        const Tap a = at(k), b = at(k + 1);
+        const __m128i fxv = _mm_set_epi16(short(b.fx), short(b.fx), short(b.fx), short(b.fx),
+                                          short(a.fx), short(a.fx), short(a.fx), short(a.fx));
+        const __m128i gxv = _mm_sub_epi16(_mm_set1_epi16(256), fxv);
+        auto lerp = [&](const uint8_t* r) {
+            const __m128i l = WidenPair(Load(r + a.x0), Load(r + b.x0));
+            const __m128i h = WidenPair(Load(r + a.x1), Load(r + b.x1));
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, gxv), _mm_mullo_epi16(h, fxv)),
+                                  8);
+        };
+        __m128i c = lerp(r0);
+        if constexpr (Vertical)
+            c = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, gyv),
+                                                           _mm_mullo_epi16(lerp(r1), fyv)),
+                                             _mm_set1_epi16(128)),
+                               8);
+        if (!white) c = ModulateSimd(c, m2);
+        Put2Simd<B>(c, d + 4 * k);
+    }
+#endif
+    for (; k < n; ++k) {
+        const Tap a = at(k);
+        uint32_t c = LerpTexels(Load(r0 + a.x0), Load(r0 + a.x1), a.fx);
+        if constexpr (Vertical)
+            c = LerpRows(c, LerpTexels(Load(r1 + a.x0), Load(r1 + a.x1), a.fx), fy);
+        if (!white) c = ModulateColor(c, m);
+        Put<B>(d + 4 * k, c);
+    }
+}
+
+// Texel rows blended across to the pixel columns of one triangle (u = u0 + du * column), kept
+// while the pixel rows between two texel rows are drawn: a texture magnified upwards blends each
+// texel row across once instead of once per pixel row.
+struct RowCache {
+    const uint8_t* key[2] = {nullptr, nullptr};
+    uint8_t* data[2] = {nullptr, nullptr};
+    bool reuseRows = false;
+    int64_t u0 = 0, du = 0;
+    int width = 0;
+};
+
+// The last table of taps, kept across triangles and strips: the two halves of a quad and its
+// strips usually sample the same columns.
+struct TapTable {
+    std::vector<Tap> taps;
+    int64_t u0 = 0, du = 0;
+    int width = -1, texWidth = 0;
+    bool repeat = false;
+};
+
+template <bool Repeat>
+const Tap* TapsOf(RowCache& c, const TexView& t) {
+    thread_local TapTable table;
+    if (table.width != c.width || table.u0 != c.u0 || table.du != c.du ||
+        table.texWidth != t.width || table.repeat != Repeat) {
+        if (table.taps.size() < size_t(c.width)) table.taps.resize(size_t(c.width));
+        for (int k = 0; k < c.width; ++k) table.taps[k] = TapAt<Repeat>(t, c.u0 + c.du * k);
+        table.width = c.width;
+        table.u0 = c.u0;
+        table.du = c.du;
+        table.texWidth = t.width;
+        table.repeat = Repeat;
+    }
+    return table.taps.data();
+}
+
+// One texel row blended across to every column of the cache.
+void BlendAcross(const uint8_t* r, const Tap* taps, uint8_t* out, int n) {
+    int k = 0;
+#if RK_RASTER_SIMD
+    for (; k + 1 < n; k += 2) {
+        const Tap a = taps[k], b = taps[k + 1];
+        const __m128i fxv = _mm_set_epi16(short(b.fx), short(b.fx), short(b.fx), short(b.fx),
+                                          short(a.fx), short(a.fx), short(a.fx), short(a.fx));
+        const __m128i gxv = _mm_sub_epi16(_mm_set1_epi16(256), fxv);
+        const __m128i l = WidenPair(Load(r + a.x0), Load(r + b.x0));
+        const __m128i h = WidenPair(Load(r + a.x1), Load(r + b.x1));
+        const __m128i c =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, gxv), _mm_mullo_epi16(h, fxv)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * k), _mm_packus_epi16(c, c));
+    }
+#endif
+    for (; k < n; ++k)
+        Store(out + 4 * k, LerpTexels(Load(r + taps[k].x0), Load(r + taps[k].x1), taps[k].fx));
+}
+
+template <bool Repeat>
+const uint8_t* CachedRow(RowCache& c, const TexView& t, const uint8_t* r, const uint8_t* keep) {
+    for (int s = 0; s < 2; ++s)
+        if (c.key[s] == r) return c.data[s];
+    const int s = c.key[0] == keep ? 1 : 0;
+    BlendAcross(r, TapsOf<Repeat>(c, t), c.data[s], c.width);
+    c.key[s] = r;
+    return c.data[s];
+}
+
+// A row of n pixels starting at texel coordinate (u, v) (fine fixed point), stepping du per
+// pixel with v fixed, one colour. False when the row has none of the shapes above.
+template <BlendMode B, bool Bilinear, bool Repeat>
+bool FastSpan(uint8_t* d, const TexView& t, int n, int64_t u, int64_t v, int64_t du,
+              const Modulate& m, bool white, RowCache* rows, int column) {
+    if (t.width == 1 && t.height == 1) {
+        // Every tap of either filter is the one texel.
+        uint32_t s = Load(t.texels);
+        if (!white) s = ModulateColor(s, m);
+        ConstSpan<B>(d, n, s);
+        return true;
+    }
+    const int32_t vf = ToFixed(v), uf = ToFixed(u);
+    const int ix = int(uf >> kFracBits), iy = int(vf >> kFracBits);
+    const uint8_t* r0 = Row(t, Wrap(iy, t.height, Repeat));
+    const bool inside = ix >= 0 && ix + n <= t.width;
+    if (du == kOneTexelFine && inside && iy >= 0 && iy + 1 < t.height) {
+        // One texel per pixel usually goes on one texel row per pixel row: ask for the next.
+        const uint8_t* next = Row(t, iy + 1) + size_t(ix) * 4;
+        for (int k = 0; k < n * 4; k += 64) __builtin_prefetch(next + k);
+    }
+    if constexpr (!Bilinear) {
+        if (du != kOneTexelFine || !inside) return false;
+        TexelSpan<B, false>(d, r0 + size_t(ix) * 4, nullptr, 0, n, m, white);
+        return true;
+    } else {
+        const uint32_t fx = uint32_t(uf >> (kFracBits - 8)) & 255u;
+        const uint32_t fy = uint32_t(vf >> (kFracBits - 8)) & 255u;
+        const uint8_t* r1 = Row(t, Wrap(iy + 1, t.height, Repeat));
+        if (du == kOneTexelFine && inside && fx == 0) {
+            // Texel centres on pixel centres across: bilinear is a fetch (and a vertical blend).
+            if (fy == 0)
+                TexelSpan<B, false>(d, r0 + size_t(ix) * 4, nullptr, 0, n, m, white);
+            else
+                TexelSpan<B, true>(d, r0 + size_t(ix) * 4, r1 + size_t(ix) * 4, fy, n, m, white);
+            return true;
+        }
+        if (du == kOneTexelFine && ix >= 0 && ix + n < t.width) return false;  // the sprite path
+        const Tap* taps = rows ? TapsOf<Repeat>(*rows, t) + column : nullptr;
+        if (fy == 0) {
+            ScaledSpan<B, Repeat, false>(d, t, r0, r1, 0, n, u, du, taps, m, white);
+        } else if (rows && rows->reuseRows) {
+            const uint8_t* top = CachedRow<Repeat>(*rows, t, r0, nullptr);
+            const uint8_t* bot = CachedRow<Repeat>(*rows, t, r1, r0);
+            TexelSpan<B, true>(d, top + size_t(column) * 4, bot + size_t(column) * 4, fy, n, m,
+                               white);
+        } else {
+            ScaledSpan<B, Repeat, true>(d, t, r0, r1, fy, n, u, du, taps, m, white);
+        }
+        return true;
+    }
+}
+
 // An attribute that varies linearly over the triangle: f = row + dx * i along a row.
 struct Plane {
     double c = 0;   // value at pixel column 0 of row 0 (centres)
@@ -372,21 +686,97 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
     const int64_t du = ToFine(pu.dx * uScale * fixOne, kFineStepLimit);
     const int64_t dv = ToFine(pv.dx * vScale * fixOne, kFineStepLimit);
 
+    // Columns that keep their texel coordinate from row to row share their taps, and when
+    // magnified upwards their blended texel rows.
+    RowCache cache;
+    RowCache* rows = nullptr;
+    if (Bilinear && ConstColor && dv == 0 && eu == 0 && !g_portableOnly) {
+        thread_local std::vector<uint8_t> storage;
+        cache.width = i1 - i0 + 1;
+        if (storage.size() < size_t(cache.width) * 8) storage.resize(size_t(cache.width) * 8);
+        cache.data[0] = storage.data();
+        cache.data[1] = storage.data() + size_t(cache.width) * 4;
+        cache.reuseRows = std::abs(ev) < fixOne;
+        cache.u0 = ToFine(cu, kFineLimit) + du * i0;
+        cache.du = du;
+        rows = &cache;
+    }
+    // A vertical edge bounds every row alike.
+    int colLo = i0, colHi = i1;
+    bool rowEdge[3];
+    for (int k = 0; k < 3; ++k) {
+        rowEdge[k] = ex[k] != 0;
+        if (rowEdge[k]) continue;
+        const int a = (k + 1) % 3;
+        const int64_t need = bias[k] + ey[k] * (kSubHalf - s.X[a]);
+        const int64_t step = -ey[k] * kSubOne;
+        if (step > 0)
+            colLo = int(std::max<int64_t>(colLo, CeilDiv(need, step)));
+        else
+            colHi = int(std::min<int64_t>(colHi, FloorDiv(-need, -step)));
+    }
+    if (colLo > colHi) return;
+    // A slanted edge bounds row j at ceil(N / S) (or floor), N moving by a fixed D per row:
+    // quotient and remainder are carried from row to row, exactly, without a division.
+    struct Slant {
+        int64_t q, r, a, b, s;  // bound, remainder in 0 .. s - 1, D = a * s + b
+        bool lower;             // bounds lo (else hi)
+    } slant[3];
+    int slants = 0;
+    int flat = -1;  // a horizontal edge: it leaves a row in or out whole
+    for (int k = 0; k < 3; ++k) {
+        if (!rowEdge[k]) continue;
+        const int a = (k + 1) % 3;
+        const int64_t py = int64_t(j0) * kSubOne + kSubHalf;
+        // E(i) = ex * (py - Ya) - ey * (px(i) - Xa), px(i) = i * one + half.
+        const int64_t e0 = ex[k] * (py - s.Y[a]) - ey[k] * (kSubHalf - s.X[a]);
+        const int64_t step = -ey[k] * kSubOne;
+        const int64_t need = bias[k] - e0;  // step * i >= need
+        if (step == 0) {
+            flat = k;
+            continue;
+        }
+        Slant& e = slant[slants++];
+        e.lower = step > 0;
+        e.s = e.lower ? step : -step;
+        // Lower: need = q * s - r (q = ceil); upper: -need = q * s + r (q = floor). Per row
+        // need falls by ex * one, so N = need or -need moves by D = -+ex * one.
+        const int64_t n = e.lower ? need : -need;
+        const int64_t d = e.lower ? -ex[k] * kSubOne : ex[k] * kSubOne;
+        e.q = e.lower ? CeilDiv(n, e.s) : FloorDiv(n, e.s);
+        e.r = e.lower ? e.q * e.s - n : n - e.q * e.s;
+        e.a = FloorDiv(d, e.s);
+        e.b = d - e.a * e.s;
+    }
     for (int j = j0; j <= j1; ++j) {
-        const int64_t py = int64_t(j) * kSubOne + kSubHalf;
-        int lo = i0, hi = i1;
-        for (int k = 0; k < 3 && lo <= hi; ++k) {
-            const int a = (k + 1) % 3;
-            // E(i) = ex * (py - Ya) - ey * (px(i) - Xa), px(i) = i * one + half.
-            const int64_t e0 = ex[k] * (py - s.Y[a]) - ey[k] * (kSubHalf - s.X[a]);
-            const int64_t step = -ey[k] * kSubOne;
-            const int64_t need = bias[k] - e0;  // step * i >= need
-            if (step == 0) {
-                if (need > 0) hi = lo - 1;
-            } else if (step > 0) {
-                lo = int(std::max<int64_t>(lo, CeilDiv(need, step)));
+        int lo = colLo, hi = colHi;
+        if (flat >= 0) {
+            const int a = (flat + 1) % 3;
+            const int64_t py = int64_t(j) * kSubOne + kSubHalf;
+            const int64_t need =
+                bias[flat] - (ex[flat] * (py - s.Y[a]) - ey[flat] * (kSubHalf - s.X[a]));
+            if (need > 0) hi = lo - 1;
+        }
+        for (int k = 0; k < slants; ++k) {
+            Slant& e = slant[k];
+            if (e.lower) {
+                lo = int(std::max<int64_t>(lo, e.q));
+                // N' = N + D = q * s - r + a * s + b: ceil moves by a, and by one more when
+                // b - r > 0.
+                e.q += e.a;
+                e.r -= e.b;
+                if (e.r < 0) {
+                    e.r += e.s;
+                    ++e.q;
+                }
             } else {
-                hi = int(std::min<int64_t>(hi, FloorDiv(-need, -step)));
+                hi = int(std::min<int64_t>(hi, e.q));
+                e.q += e.a;
+                e.r += e.b;
+                if (e.r >= e.s) {
+                    e.r -= e.s;
+                    ++e.q;
+                }
             }
         }
         if (lo > hi) continue;
@@ -410,6 +800,16 @@ void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds&
                 for (int k = 0; k <= (hi - lo) * 4; k += 64)
                     _mm_prefetch(reinterpret_cast<const char*>(next + k), _MM_HINT_T0);
             }
+        }
+#endif
+        if constexpr (ConstColor) {
+            if (!g_portableOnly && dv == 0 &&
+                FastSpan<B, Bilinear, Repeat>(d, tex, hi - lo + 1, rowU + du * lo, rowV, du,
+                                              constMod, white, rows, lo - i0))
+                continue;
+        }
+#if RK_RASTER_SIMD
+        if (!g_portableOnly) {
             const __m128i constM = _mm_set_epi16(0, 0, 0, 0, short(constMod.a), short(constMod.b),
                                                  short(constMod.g), short(constMod.r));
             int64_t u = rowU + du * lo, v = rowV + dv * lo;

@@ -18,8 +18,8 @@ void RasterizeTriangles(Texture& target, std::span<const Vertex> vertices,
 // 0..1 in r, g, b, a order; a null or empty texture samples as opaque white.
 Color SampleTexture(const Texture* texture, float u, float v, FilterMode filter, WrapMode wrap);
 
-// Draws with the portable integer path even where a vector path exists; both give the same
-// pixels, and tests hold them to it.
+// Draws with the general portable integer path (no vector code, no span shortcuts); every path
+// gives the same pixels, and tests hold them to it.
 void SetPortableRasterizerForTests(bool portableOnly);
 
 }  // namespace rk::engine
