@@ -7,17 +7,10 @@ namespace rk::engine {
 
 float CanvasGroup::GroupAlpha(const Transform* t) {
     float alpha = 1.0f;
-    for (; t; t = t->Parent()) {
-        SceneObject* o = t->sceneObject();
-        if (!o) break;
-        bool stop = false;
-        for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
-            if (!g->IsActiveAndEnabled()) continue;
-            alpha *= g->alpha();
-            stop = stop || g->ignoreParentGroups;
-        }
-        if (stop) break;
-    }
+    ForEachGroup(t, [&](const CanvasGroup& g) {
+        alpha *= g.alpha();
+        return true;
+    });
     return alpha;
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "engine/Component.h"
+#include "engine/SceneObject.h"
+#include "engine/Transform.h"
 
 namespace rk::engine {
 
@@ -22,9 +24,30 @@ class CanvasGroup : public Component {
 
     // The product of the groups' alphas over `t` and its ancestors.
     static float GroupAlpha(const Transform* t);
+    // Calls fn(group) for each enabled group on `t` and its ancestors, nearest first, up to (and
+    // including) the object of a group that ignores its parents. fn returning false stops the
+    // walk; so does the result.
+    template <class F>
+    static bool ForEachGroup(const Transform* t, F fn);
 
 private:
     float m_alpha = 1.0f;
 };
+
+template <class F>
+bool CanvasGroup::ForEachGroup(const Transform* t, F fn) {
+    for (; t; t = t->Parent()) {
+        SceneObject* o = t->sceneObject();
+        if (!o) break;
+        bool stop = false;
+        for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
+            if (!g->IsActiveAndEnabled()) continue;
+            if (!fn(*g)) return false;
+            stop = stop || g->ignoreParentGroups;
+        }
+        if (stop) break;
+    }
+    return true;
+}
 
 }  // namespace rk::engine

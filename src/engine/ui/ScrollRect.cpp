@@ -11,12 +11,6 @@
 namespace rk::engine {
 
 namespace {
-float& At(Vector2& v, int axis) {
-    return axis == 0 ? v.x : v.y;
-}
-float At(const Vector2& v, int axis) {
-    return axis == 0 ? v.x : v.y;
-}
 Vector2 ScreenToLocal(const RectTransform& rt, Vector2 screen) {
     return WorldToRectLocal(rt, Vector3(screen.x, screen.y, 0.0f));
 }
@@ -85,9 +79,9 @@ void ScrollRect::UpdateBounds() {
     const Vector2 pivot = content->Pivot();
     const Vector2 excess = m_viewBounds.size() - size;
     for (int a = 0; a < 2; ++a) {
-        if (At(excess, a) > 0.0f) {
-            At(centre, a) -= At(excess, a) * (At(pivot, a) - 0.5f);
-            At(size, a) = At(m_viewBounds.size(), a);
+        if (excess[a] > 0.0f) {
+            centre[a] -= excess[a] * (pivot[a] - 0.5f);
+            size[a] = m_viewBounds.size()[a];
         }
     }
     m_contentBounds = {centre - size * 0.5f, centre + size * 0.5f};
@@ -161,8 +155,8 @@ void ScrollRect::OnDrag(PointerEventData& data) {
     position += offset;
     if (movementType == MovementType::Elastic) {
         for (int a = 0; a < 2; ++a)
-            if (At(offset, a) != 0.0f)
-                At(position, a) -= RubberDelta(At(offset, a), At(m_viewBounds.size(), a));
+            if (offset[a] != 0.0f)
+                position[a] -= RubberDelta(offset[a], m_viewBounds.size()[a]);
     }
     SetContentAnchoredPosition(position);
 }
@@ -199,21 +193,21 @@ void ScrollRect::LateUpdate() {
         if (!m_dragging && (offset != Vector2::Zero() || m_velocity != Vector2::Zero())) {
             Vector2 position = content->AnchoredPosition();
             for (int a = 0; a < 2; ++a) {
-                if (movementType == MovementType::Elastic && At(offset, a) != 0.0f) {
-                    float speed = At(m_velocity, a);
+                if (movementType == MovementType::Elastic && offset[a] != 0.0f) {
+                    float speed = m_velocity[a];
                     // A wheel push springs back slower than a drag.
                     const float smoothTime = m_scrolling ? elasticity * 3.0f : elasticity;
-                    const float from = At(content->AnchoredPosition(), a);
-                    At(position, a) = SmoothDamp(from, from + At(offset, a), speed, smoothTime, dt);
+                    const float from = content->AnchoredPosition()[a];
+                    position[a] = SmoothDamp(from, from + offset[a], speed, smoothTime, dt);
                     if (std::fabs(speed) < 1.0f) speed = 0.0f;
-                    At(m_velocity, a) = speed;
+                    m_velocity[a] = speed;
                 } else if (inertia) {
-                    float& v = At(m_velocity, a);
+                    float& v = m_velocity[a];
                     v *= std::pow(decelerationRate, dt);
                     if (std::fabs(v) < 1.0f) v = 0.0f;
-                    At(position, a) += v * dt;
+                    position[a] += v * dt;
                 } else {
-                    At(m_velocity, a) = 0.0f;
+                    m_velocity[a] = 0.0f;
                 }
             }
             if (movementType == MovementType::Clamped) {
@@ -281,14 +275,14 @@ void ScrollRect::SetNormalizedPositionAxis(float value, int axis) {
     RectTransform* content = m_content.Get();
     if (!content) return;
     UpdateBounds();
-    const float hidden = At(m_contentBounds.size(), axis) - At(m_viewBounds.size(), axis);
-    const float wantMin = At(m_viewBounds.min, axis) - value * hidden;
+    const float hidden = m_contentBounds.size()[axis] - m_viewBounds.size()[axis];
+    const float wantMin = m_viewBounds.min[axis] - value * hidden;
     Vector2 position = content->AnchoredPosition();
-    const float next = At(position, axis) + wantMin - At(m_contentBounds.min, axis);
-    if (std::fabs(At(position, axis) - next) > 0.01f) {
-        At(position, axis) = next;
+    const float next = position[axis] + wantMin - m_contentBounds.min[axis];
+    if (std::fabs(position[axis] - next) > 0.01f) {
+        position[axis] = next;
         content->SetAnchoredPosition(position);
-        At(m_velocity, axis) = 0.0f;
+        m_velocity[axis] = 0.0f;
         UpdateBounds();
     }
 }

@@ -13,18 +13,7 @@ void Selectable::SetInteractable(bool on) {
 }
 
 bool Selectable::GroupsAllowInteraction(const Transform* t) {
-    for (; t; t = t->Parent()) {
-        SceneObject* o = t->sceneObject();
-        if (!o) break;
-        bool stop = false;
-        for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
-            if (!g->IsActiveAndEnabled()) continue;
-            if (!g->interactable) return false;
-            stop = stop || g->ignoreParentGroups;
-        }
-        if (stop) break;
-    }
-    return true;
+    return CanvasGroup::ForEachGroup(t, [](const CanvasGroup& g) { return g.interactable; });
 }
 
 bool Selectable::IsInteractable() const {

@@ -11,12 +11,6 @@
 namespace rk::engine {
 
 namespace {
-float& At(Vector2& v, int axis) {
-    return axis == 0 ? v.x : v.y;
-}
-float At(const Vector2& v, int axis) {
-    return axis == 0 ? v.x : v.y;
-}
 RectTransform* ParentRect(RectTransform* rt) {
     return rt ? dynamic_cast<RectTransform*>(rt->Parent()) : nullptr;
 }
@@ -106,9 +100,9 @@ void Slider::UpdateVisuals() {
             // A filled image shows the value by its fill amount over the whole rect.
             image->SetFillAmount(t);
         } else if (reverseValue()) {
-            At(anchorMin, a) = 1.0f - t;
+            anchorMin[a] = 1.0f - t;
         } else {
-            At(anchorMax, a) = t;
+            anchorMax[a] = t;
         }
         fill->SetAnchorMin(anchorMin);
         fill->SetAnchorMax(anchorMax);
@@ -116,7 +110,7 @@ void Slider::UpdateVisuals() {
     if (RectTransform* handle = m_handleRect.Get()) {
         Vector2 anchorMin = Vector2::Zero();
         Vector2 anchorMax = Vector2::One();
-        At(anchorMin, a) = At(anchorMax, a) = reverseValue() ? 1.0f - t : t;
+        anchorMin[a] = anchorMax[a] = reverseValue() ? 1.0f - t : t;
         handle->SetAnchorMin(anchorMin);
         handle->SetAnchorMax(anchorMax);
     }
@@ -132,11 +126,11 @@ void Slider::UpdateDrag(Vector2 screen) {
     if (!clickRect) return;
     const Rect r = clickRect->rect();
     const int a = axis();
-    const float size = At(r.size(), a);
+    const float size = r.size()[a];
     if (size <= 0.0f) return;
     Vector2 local = WorldToRectLocal(*clickRect, Vector3(screen.x, screen.y, 0.0f));
     local -= r.position();
-    const float t = Clamp01((At(local, a) - At(m_offset, a)) / size);
+    const float t = Clamp01((local[a] - m_offset[a]) / size);
     SetNormalizedValue(reverseValue() ? 1.0f - t : t);
 }
 
