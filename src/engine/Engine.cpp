@@ -93,9 +93,18 @@ void Engine::RunStarts() {
 }
 
 void Engine::RunHooks(FramePhase phase) {
-    const size_t n = m_hooks.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (m_hooks[i].phase != phase || !m_hooks[i].fn) continue;
+    // Indices stay valid through the pass: removal only clears a hook while a frame runs.
+    std::vector<size_t> run;
+    run.swap(m_hookRun);  // a hook that runs a frame of its own must not share the list
+    run.clear();
+    for (size_t i = 0; i < m_hooks.size(); ++i)
+        if (m_hooks[i].phase == phase) run.push_back(i);
+    std::sort(run.begin(), run.end(), [this](size_t a, size_t b) {
+        const Hook &x = m_hooks[a], &y = m_hooks[b];
+        return x.order != y.order ? x.order < y.order : x.token < y.token;
+    });
+    for (size_t i : run) {
+        if (!m_hooks[i].fn) continue;
         try {
             // A copy: the hook may add hooks (reallocating m_hooks) or remove itself.
             auto fn = m_hooks[i].fn;
@@ -104,6 +113,7 @@ void Engine::RunHooks(FramePhase phase) {
             ReportCallException(nullptr, "frame hook");
         }
     }
+    run.swap(m_hookRun);
 }
 
 void Engine::Frame() {
@@ -153,9 +163,9 @@ void Engine::Frame() {
     m_inFrame = false;
 }
 
-int Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+int Engine::AddFrameHook(FramePhase phase, std::function<void()> hook, int order) {
     int token = m_nextHookToken++;
-    m_hooks.push_back({token, phase, std::move(hook)});
+    m_hooks.push_back({token, phase, std::move(hook), order});
     return token;
 }
 

@@ -24,7 +24,8 @@
 
 namespace rk::engine {
 
-// Where a frame hook runs; hooks of one phase run in the order they were added.
+// Where a frame hook runs. Hooks of one phase run by their order (lower first), then in the
+// order they were added.
 enum class FramePhase : int {
     FrameStart,       // step 1, after the clock advanced (main-thread hand-offs drain here)
     PointerDispatch,  // step 2, after input was applied (the UI event system)
@@ -68,8 +69,9 @@ public:
     // What this frame's GUI pass drew (kept until the next pass begins).
     ImmediateGui& GetGui() { return m_gui; }
 
-    // Returns a token for RemoveFrameHook. Safe to add or remove from inside a hook.
-    int AddFrameHook(FramePhase phase, std::function<void()> hook);
+    // Returns a token for RemoveFrameHook. Safe to add or remove from inside a hook (one added
+    // there first runs in the next pass of its phase).
+    int AddFrameHook(FramePhase phase, std::function<void()> hook, int order = 0);
     void RemoveFrameHook(int token);
     // The render phase runs on the next frame only (RequestRender) or on every frame.
     void RequestRender() { m_renderRequested = true; }
@@ -111,6 +113,7 @@ private:
         int token;
         FramePhase phase;
         std::function<void()> fn;
+        int order = 0;
     };
     struct Doomed {
         ObjectId id;
@@ -166,6 +169,7 @@ private:
     std::vector<Ref<Component>> m_startScratch;
     std::vector<Doomed> m_doomed;
     std::vector<Hook> m_hooks;
+    std::vector<size_t> m_hookRun;  // the running phase's hooks by order, reused
     int m_nextHookToken = 1;
 
     bool m_inFrame = false;

@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/render/Camera.h"
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
@@ -242,6 +244,22 @@ TEST_F(UiTest, DirtyGraphicsRebuildOnceAtTheUiStep) {
     rt->sceneObject()->SetActive(true);
     Frames(1);
     EXPECT_EQ(img->rebuildCount(), 4);
+}
+
+// Regression: the cameras' clear used to cover a canvas enabled before the frame renderer was
+// made, because hooks of one phase ran in the order they were added.
+TEST_F(UiTest, ACanvasMadeBeforeTheFrameRendererStillDrawsOverTheCameras) {
+    SceneObject* root = SceneObject::Create("Canvas", nullptr, true);
+    root->AddComponent<Canvas>();
+    RectTransform* rt = Element("img", root->transform(), {0, 0}, {64, 64});
+    rt->sceneObject()->AddComponent<Image>()->SetColor({0, 1, 0, 1});
+    FrameRenderer renderer(engine);
+    auto* cam = SceneObject::Create("Camera")->AddComponent<Camera>();
+    cam->backgroundColor = {1, 0, 0, 1};
+    engine.RequestRender();
+    Frames(1);
+    ASSERT_NE(Graphics::ScreenTarget(), nullptr);
+    EXPECT_EQ(Graphics::ScreenTarget()->GetPixel(32, 32), 0x00ff00ffu) << "the image, not the clear";
 }
 
 // A sliced red frame with a green centre over the whole screen, and a raw image of the same

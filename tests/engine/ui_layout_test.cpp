@@ -29,7 +29,6 @@ class LayoutTest : public EngineTest {
 protected:
     void SetUp() override {
         engine.GetScreen().SetResolution(160, 120);
-        // Made before the canvas, so the canvas draws over the cleared frame.
         renderer = std::make_unique<FrameRenderer>(engine);
         canvasObject = SceneObject::Create("Canvas", nullptr, true);
         canvas = canvasObject->AddComponent<Canvas>();

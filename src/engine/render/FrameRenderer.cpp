@@ -13,7 +13,8 @@
 namespace rk::engine {
 
 FrameRenderer::FrameRenderer(Engine& engine) : m_engine(engine) {
-    m_hook = engine.AddFrameHook(FramePhase::Render, [this] { Render(); });
+    // Before the render hooks of order 0 (the canvases), so the UI always lands over the cameras.
+    m_hook = engine.AddFrameHook(FramePhase::Render, [this] { Render(); }, -1);
 }
 
 FrameRenderer::~FrameRenderer() {

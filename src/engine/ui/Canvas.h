@@ -11,9 +11,8 @@
 // the screen frame in hierarchy order (parents before children, siblings in order), so later
 // ones cover earlier ones, clipping maskable graphics to the rect masks above them and batching
 // neighbours that share a draw state; an unchanged frame reuses the canvas's buffers and
-// allocates nothing. The render step draws over what the frame renderer put there only when the
-// frame renderer was made before the first canvas was enabled (hooks of one phase run in the
-// order they were added). Main thread only.
+// allocates nothing. The canvases draw after the frame renderer's cameras, whichever was made
+// first. Main thread only.
 #include <cstdint>
 #include <vector>
 
