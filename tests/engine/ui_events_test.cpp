@@ -18,6 +18,7 @@
 #include "engine/ui/ExecuteEvents.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransformUtil.h"
 #include "engine_fixture.h"
 
@@ -282,6 +283,19 @@ TEST_F(UiEventsTest, RaycastFiltersOnTheGraphicOrAncestorsRefusePoints) {
     EXPECT_TRUE(HitNames({110, 100}).empty());
     panel->GetComponent<LeftOf>()->SetEnabled(false);
     EXPECT_EQ(HitNames({110, 100}).size(), 2u);
+}
+
+TEST_F(UiEventsTest, PartsClippedByARectMaskAreNotHit) {
+    // A 60 x 60 mask at the centre; inside it a 100 x 100 image that sticks out on every side.
+    SceneObject* view = Element("view", canvas, {0, 0}, {60, 60});
+    view->GetComponent<Image>()->raycastTarget = false;
+    view->AddComponent<RectMask2D>();
+    SceneObject* content = Element("content", view->GetComponent<Image>(), {0, 0}, {100, 100});
+    engine.Frame();
+    EXPECT_EQ(HitNames({100, 100}), (std::vector<std::string>{"content"}));
+    EXPECT_TRUE(HitNames({60, 100}).empty()) << "drawn nowhere there, so not hit";
+    content->GetComponent<Image>()->maskable = false;
+    EXPECT_EQ(HitNames({60, 100}), (std::vector<std::string>{"content"})) << "not clipped";
 }
 
 TEST_F(UiEventsTest, AFailingHandlerIsLoggedAndTheNextStillRuns) {

@@ -9,6 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectMask2D.h"
 
 namespace rk::engine {
 
@@ -202,6 +203,7 @@ void GraphicRaycaster::Visit(Transform* t, Walk& walk, const Affine& parent,
         float a = 0, b = 0;
         if (!Inside(walk.point, s0, s3 - s0, s1 - s0, a, b)) continue;
         if (!FiltersAccept(t, walk.point, walk.camera)) continue;
+        if (!IsPointVisibleThroughMasks(*g, walk.point)) continue;  // clipped away where it is
         RaycastResult hit;
         hit.gameObject = o;
         hit.graphic = g;
