@@ -20,6 +20,8 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransformUtil.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
 #include "engine_fixture.h"
 
 namespace rk::engine::test {
@@ -296,6 +298,63 @@ TEST_F(UiEventsTest, PartsClippedByARectMaskAreNotHit) {
     EXPECT_TRUE(HitNames({60, 100}).empty()) << "drawn nowhere there, so not hit";
     content->GetComponent<Image>()->maskable = false;
     EXPECT_EQ(HitNames({60, 100}), (std::vector<std::string>{"content"})) << "not clipped";
+}
+
+// The widgets take their events from the event system as any handler does.
+TEST_F(UiEventsTest, ASliderFollowsAPressAndDragThroughTheEventSystem) {
+    // 100 x 20 at the screen's centre: x from 50 to 150.
+    SceneObject* bar = Element("slider", canvas, {0, 0}, {100, 20});
+    SceneObject* area = Element("fill area", bar->GetComponent<Image>(), {0, 0}, {100, 20});
+    SceneObject* fill = Element("fill", area->GetComponent<Image>(), {0, 0}, {0, 0});
+    auto* slider = bar->AddComponent<Slider>();
+    slider->SetFillRect(dynamic_cast<RectTransform*>(fill->transform()));
+    std::vector<float> seen;
+    slider->onValueChanged.AddListener([&](float v) { seen.push_back(v); });
+    engine.Frame();
+    MoveTo(75, 100);
+    Press();
+    engine.Frame();
+    EXPECT_NEAR(slider->value(), 0.25f, 1e-4f) << "the press moves the value to the pointer";
+    MoveTo(125, 100);
+    engine.Frame();
+    EXPECT_NEAR(slider->value(), 0.75f, 1e-4f) << "the drag follows";
+    Release();
+    MoveTo(140, 100);
+    engine.Frame();
+    EXPECT_NEAR(slider->value(), 0.75f, 1e-4f) << "released: no more changes";
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(UiEventsTest, AScrollViewIsDraggedThroughTheEventSystem) {
+    SceneObject* view = Element("view", canvas, {0, 0}, {100, 100});
+    view->AddComponent<RectMask2D>();
+    SceneObject* content = Element("content", view->GetComponent<Image>(), {0, 0}, {100, 100});
+    auto* crt = dynamic_cast<RectTransform*>(content->transform());
+    crt->SetAnchorMin({0, 0.5f});
+    crt->SetAnchorMax({0, 0.5f});
+    crt->SetPivot({0, 0.5f});
+    crt->SetSizeDelta({300, 100});
+    crt->SetAnchoredPosition({0, 0});
+    auto* scroll = view->AddComponent<ScrollRect>();
+    scroll->SetContent(crt);
+    scroll->vertical = false;
+    scroll->inertia = false;
+    scroll->movementType = ScrollRect::MovementType::Clamped;
+    engine.Frame();
+    MoveTo(100, 100);
+    Press();
+    engine.Frame();
+    MoveTo(85, 100);  // past the threshold: the drag begins here
+    engine.Frame();
+    MoveTo(60, 100);
+    engine.Frame();
+    EXPECT_NEAR(crt->AnchoredPosition().x, -25, 1e-3f) << "moved with the pointer since the drag began";
+    MoveTo(-400, 100);
+    engine.Frame();
+    EXPECT_NEAR(crt->AnchoredPosition().x, -200, 1e-3f) << "clamped at the content's far edge";
+    Release();
+    engine.Frame();
+    EXPECT_FALSE(scroll->isDragging());
 }
 
 TEST_F(UiEventsTest, AFailingHandlerIsLoggedAndTheNextStillRuns) {
