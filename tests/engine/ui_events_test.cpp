@@ -125,7 +125,7 @@ protected:
     std::vector<std::string> HitNames(Vector2 p) {
         std::vector<std::string> names;
         for (const RaycastResult& r : EventSystem::current()->RaycastAll(p))
-            names.push_back(r.gameObject->Name());
+            names.push_back(r.sceneObject->Name());
         return names;
     }
 
@@ -186,7 +186,7 @@ TEST_F(UiEventsTest, PointerEventsArriveInOrderAndAPressAndReleaseInOneFrameAreB
     const auto data = EventSystem::current()->PointerData(0);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->pressPosition, Vector2(100, 100));
-    EXPECT_EQ(data->pointerCurrentRaycast.gameObject->Name(), "label");
+    EXPECT_EQ(data->pointerCurrentRaycast.sceneObject->Name(), "label");
     EXPECT_FALSE(data->pointerPress) << "cleared after the release";
 
     journal.clear();
@@ -420,7 +420,7 @@ TEST_F(UiEventsTest, TargetDestroyedDuringAPressReadsNullAndNothingBreaks) {
     DestroyImmediate(box);
     EXPECT_FALSE(data->pointerPress);
     EXPECT_FALSE(data->pointerEnter);
-    EXPECT_FALSE(data->pointerCurrentRaycast.gameObject);
+    EXPECT_FALSE(data->pointerCurrentRaycast.sceneObject);
     MoveTo(150, 100);
     Release();
     engine.Frame();

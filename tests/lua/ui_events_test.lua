@@ -32,7 +32,7 @@ trigger:AddListener(EventTriggerType.PointerClick, function(data)
     seen.pressPosition = data.pressPosition
     seen.dragging = data.dragging
     seen.press = data.pointerPress
-    seen.hit = data.pointerCurrentRaycast.gameObject
+    seen.hit = data.pointerCurrentRaycast.sceneObject
     seen.data = data
 end)
 
@@ -73,7 +73,7 @@ end)
 test("RaycastAll lists the graphics under a point, front to back", function()
     local hits = system:RaycastAll(Vector2(10, 10))
     eq(hits.Count, 1)
-    eq(hits[0].gameObject, button)
+    eq(hits[0].sceneObject, button)
     eq(hits[0].index, 0)
     eq(hits[0].sortingOrder, 3)
     truthy(hits[0].isValid)

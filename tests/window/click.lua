@@ -44,7 +44,7 @@ button.sceneObject:AddComponent("EventTrigger"):AddListener(EventTriggerType.Poi
     function(data)
         if clickedAt ~= nil then return end
         local p = data.position
-        local hit = data.pointerCurrentRaycast.gameObject == button.sceneObject
+        local hit = data.pointerCurrentRaycast.sceneObject == button.sceneObject
         button.color = Color(0.1, 0.8, 0.2, 1)
         clickedAt = string.format("click %.1f %.1f %s", p.x, p.y, hit and "hit" or "miss")
         print("window test: " .. clickedAt)

@@ -18,7 +18,7 @@ class Graphic;
 // One graphic under the pointer. `depth` is its place in its canvas's drawing order and
 // `sortingOrder` its canvas's; raycast-all lists hits front to back.
 struct RaycastResult {
-    Ref<SceneObject> gameObject;
+    Ref<SceneObject> sceneObject;
     Ref<Graphic> graphic;
     int depth = 0;
     int sortingOrder = 0;
@@ -26,7 +26,7 @@ struct RaycastResult {
     Vector2 screenPosition;
     Vector3 worldPosition;
     int index = 0;  // place in the raycast-all list
-    bool IsValid() const { return static_cast<bool>(gameObject); }
+    bool IsValid() const { return static_cast<bool>(sceneObject); }
 };
 
 // One pointer (a mouse button or a touch) as the event system tracks it between events.

@@ -58,7 +58,7 @@ std::shared_ptr<PointerEventData> EventSystem::PointerData(int pointerId) const 
     return m_pointers[size_t(pointerId)];
 }
 
-bool EventSystem::IsPointerOverGameObject() const {
+bool EventSystem::IsPointerOverUi() const {
     return m_seenPointer && !RaycastAll(m_position).empty();
 }
 
@@ -100,7 +100,7 @@ void EventSystem::Process() {
         PointerEventData& data = Data(0);
         data.delta = {};
         data.pointerCurrentRaycast = FirstHit(m_position);
-        Hover(data, data.pointerCurrentRaycast.gameObject.Get());
+        Hover(data, data.pointerCurrentRaycast.sceneObject.Get());
     }
 }
 
@@ -115,7 +115,7 @@ void EventSystem::Move(Vector2 position) {
         p->position = position;
         p->pointerCurrentRaycast = hit;
     }
-    Hover(*m_pointers[0], hit.gameObject.Get());
+    Hover(*m_pointers[0], hit.sceneObject.Get());
     for (size_t b = 0; b < m_pointers.size(); ++b)
         if (m_pressed[b] && m_pointers[b]) Drag(*m_pointers[b]);
 }
@@ -135,7 +135,7 @@ void EventSystem::Press(int button, Vector2 position) {
     data.useDragThreshold = true;
     data.pressPosition = position;
     data.pointerPressRaycast = data.pointerCurrentRaycast;
-    SceneObject* over = data.pointerCurrentRaycast.gameObject.Get();
+    SceneObject* over = data.pointerCurrentRaycast.sceneObject.Get();
 
     SceneObject* pressed =
         ExecuteEvents::ExecuteHierarchy(over, data, ExecuteEvents::pointerDownHandler);
@@ -165,7 +165,7 @@ void EventSystem::Release(int button, Vector2 position) {
     data.delta = delta;
     data.pointerCurrentRaycast = FirstHit(position);
     m_pressed[size_t(button)] = false;
-    SceneObject* over = data.pointerCurrentRaycast.gameObject.Get();
+    SceneObject* over = data.pointerCurrentRaycast.sceneObject.Get();
 
     // The up goes to whatever took the press, wherever the pointer is now; dragging still tells
     // it whether this release ends a drag.

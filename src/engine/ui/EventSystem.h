@@ -33,7 +33,7 @@ class EventSystem : public Component {
     // The tracked state of a pointer (null before it was first used, or for an id outside 0..2).
     std::shared_ptr<PointerEventData> PointerData(int pointerId) const;
     // Whether the pointer is over a UI graphic that can be hit.
-    bool IsPointerOverGameObject() const;
+    bool IsPointerOverUi() const;
     // What the dispatch step does; public so a test can run it without a frame.
     void Process();
 

@@ -205,7 +205,7 @@ void GraphicRaycaster::Visit(Transform* t, Walk& walk, const Affine& parent,
         if (!FiltersAccept(t, walk.point, walk.camera)) continue;
         if (!IsPointVisibleThroughMasks(*g, walk.point)) continue;  // clipped away where it is
         RaycastResult hit;
-        hit.gameObject = o;
+        hit.sceneObject = o;
         hit.graphic = g;
         hit.depth = depth;
         hit.sortingOrder = walk.sortingOrder;

@@ -97,7 +97,7 @@ void RegisterEngineUiEvents(Registry& reg) {
         .Value("EndDrag", int(EventTriggerType::EndDrag));
 
     reg.Class<RaycastResult>("RaycastResult", ObjectKind::Plain)
-        .Property("gameObject", [](const RaycastResult& r) { return r.gameObject.Get(); })
+        .Property("sceneObject", [](const RaycastResult& r) { return r.sceneObject.Get(); })
         .Property("graphic", [](const RaycastResult& r) { return r.graphic.Get(); })
         .Field("depth", &RaycastResult::depth)
         .Field("sortingOrder", &RaycastResult::sortingOrder)
@@ -141,7 +141,7 @@ void RegisterEngineUiEvents(Registry& reg) {
         .Method("RaycastAll",
                 [](const EventSystem& es, Vector2 position) { return es.RaycastAll(position); },
                 {"position"})
-        .Method("IsPointerOverGameObject", &EventSystem::IsPointerOverGameObject);
+        .Method("IsPointerOverUi", &EventSystem::IsPointerOverUi);
 
     reg.Class<GraphicRaycaster>("GraphicRaycaster", ObjectKind::Handle)
         .Base<engine::Component>()
