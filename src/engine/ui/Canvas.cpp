@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "engine/ComponentCast.h"
 #include "engine/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
@@ -157,7 +158,7 @@ void Canvas::Collect(Transform* t, std::vector<Graphic*>& out, bool root) const 
     if (!o || !o->ActiveInHierarchy()) return;
     if (!root && DrawsSeparately(o)) return;
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
-        auto* g = dynamic_cast<Graphic*>(o->ComponentAt(i));
+        auto* g = CachedCast<Graphic>(o->ComponentAt(i));
         if (g && g->IsActiveAndEnabled()) out.push_back(g);
     }
     for (int i = 0; i < t->ChildCount(); ++i) Collect(t->GetChild(i), out, false);
@@ -287,11 +288,11 @@ void Canvas::DrawTree(Transform* t, bool root, float alpha, bool clipped, Rect c
     bool ignoreParents = false;
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
         Component* c = o->ComponentAt(i);
-        if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
+        if (auto* group = CachedCast<CanvasGroup>(c)) {
             if (!group->IsActiveAndEnabled()) continue;
             own *= group->alpha();
             ignoreParents = ignoreParents || group->ignoreParentGroups;
-        } else if (auto* mask = dynamic_cast<RectMask2D*>(c)) {
+        } else if (auto* mask = CachedCast<RectMask2D>(c)) {
             if (!mask->IsActiveAndEnabled()) continue;
             clip = clipped ? IntersectRects(clip, mask->ScreenRect()) : mask->ScreenRect();
             clipped = true;
@@ -299,7 +300,7 @@ void Canvas::DrawTree(Transform* t, bool root, float alpha, bool clipped, Rect c
     }
     alpha = ignoreParents ? own : alpha * own;
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
-        auto* g = dynamic_cast<Graphic*>(o->ComponentAt(i));
+        auto* g = CachedCast<Graphic>(o->ComponentAt(i));
         if (g && g->IsActiveAndEnabled()) DrawGraphic(*g, alpha, clipped, clip, target);
     }
     for (int i = 0; i < t->ChildCount(); ++i)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "engine/ComponentCast.h"
 #include "engine/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -44,25 +45,6 @@ bool FiltersAccept(const Transform* t, Vector2 screenPoint, const Camera* camera
         }
     }
     return true;
-}
-
-// dynamic_cast, remembered per dynamic type: a walk over thousands of objects otherwise spends
-// most of its time in the casts. Main thread only, like the walk.
-template <class T>
-T* FastCast(Component* c) {
-    struct Entry {
-        const std::type_info* type = nullptr;
-        bool is = false;
-    };
-    static std::array<Entry, 16> cache;
-    static size_t next = 0;
-    if (!c) return nullptr;
-    const std::type_info* type = &typeid(*c);
-    for (const Entry& e : cache)
-        if (e.type == type) return e.is ? static_cast<T*>(c) : nullptr;
-    T* cast = dynamic_cast<T*>(c);
-    cache[next++ % cache.size()] = {type, cast != nullptr};
-    return cast;
 }
 
 // The rect's size from its parent's, by RectTransform::rect's rule.
@@ -167,20 +149,20 @@ void GraphicRaycaster::Visit(Transform* t, Walk& walk, const Affine& parent,
     const size_t count = o->ComponentCount();
     for (size_t i = 1; i < count; ++i) {  // the transform is always the first component
         Component* c = o->ComponentAt(i);
-        if (auto* group = FastCast<CanvasGroup>(c)) {
+        if (auto* group = CachedCast<CanvasGroup>(c)) {
             if (!group->IsActiveAndEnabled()) continue;
             blocked = group->ignoreParentGroups ? !group->blocksRaycasts
                                                 : blocked || !group->blocksRaycasts;
-        } else if (!root && FastCast<Canvas>(c) && Canvas::DrawsSeparately(o)) {
+        } else if (!root && CachedCast<Canvas>(c) && Canvas::DrawsSeparately(o)) {
             return;
         }
     }
     const Affine world = parent.Then(*t);
-    auto* rt = FastCast<RectTransform>(t);
+    auto* rt = CachedCast<RectTransform>(t);
     Vector2 size;
     if (rt) size = RectSize(*rt, parentSize);
     for (size_t i = 1; i < count; ++i) {
-        auto* g = FastCast<Graphic>(o->ComponentAt(i));
+        auto* g = CachedCast<Graphic>(o->ComponentAt(i));
         if (!g || !g->IsActiveAndEnabled()) continue;
         const int depth = walk.depth++;  // every drawn graphic takes a place, hit or not
         if (blocked || !g->raycastTarget || !rt) continue;

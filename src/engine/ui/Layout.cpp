@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 
+#include "engine/ComponentCast.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 #include "engine/ui/Canvas.h"
@@ -27,7 +28,7 @@ void SetAxis(Vector2& v, int axis, float value) {
 
 bool IgnoresLayout(const SceneObject* o) {
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
-        auto* e = dynamic_cast<LayoutElement*>(o->ComponentAt(i));
+        auto* e = CachedCast<LayoutElement>(o->ComponentAt(i));
         if (e && e->IsActiveAndEnabled() && e->ignoreLayout()) return true;
     }
     return false;
@@ -52,12 +53,12 @@ float LayoutProperty(const RectTransform* rt, Property which, int axis) {
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
         Component* c = o->ComponentAt(i);
         if (!c->IsActiveAndEnabled()) continue;
-        if (auto* l = dynamic_cast<LayoutComponent*>(c)) {
+        if (auto* l = CachedCast<LayoutComponent>(c)) {
             if (!l->IsLayoutSource()) continue;
             offer(l->layoutPriority(), which == Property::Min         ? l->minSize(axis)
                                        : which == Property::Preferred ? l->preferredSize(axis)
                                                                       : l->flexibleSize(axis));
-        } else if (auto* image = dynamic_cast<Image*>(c)) {
+        } else if (auto* image = CachedCast<Image>(c)) {
             offer(0, which == Property::Min         ? 0.0f
                      : which == Property::Preferred ? AxisOf(image->NativeSize(), axis)
                                                     : -1.0f);
@@ -69,7 +70,7 @@ float LayoutProperty(const RectTransform* rt, Property which, int axis) {
 template <class F>
 void ForEachLayoutComponent(SceneObject* o, F f) {
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
-        auto* l = dynamic_cast<LayoutComponent*>(o->ComponentAt(i));
+        auto* l = CachedCast<LayoutComponent>(o->ComponentAt(i));
         if (l) f(*l);
     }
 }
@@ -131,9 +132,9 @@ void Sign(Transform* t, Signature& s, bool root) {
     }
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
         Component* c = o->ComponentAt(i);
-        if (auto* l = dynamic_cast<LayoutComponent*>(c)) {
+        if (auto* l = CachedCast<LayoutComponent>(c)) {
             s.Add(uint64_t(l->IsActiveAndEnabled()));
-        } else if (auto* image = dynamic_cast<Image*>(c)) {
+        } else if (auto* image = CachedCast<Image>(c)) {
             s.Add(uint64_t(image->IsActiveAndEnabled()));
             s.Add(image->NativeSize());
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ComponentCast.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 #include "engine/ui/Canvas.h"
@@ -40,8 +41,8 @@ bool MaskClipRect(const Transform* t, Rect& clip) {
         bool canvas = false;
         for (size_t i = 0; i < o->ComponentCount(); ++i) {
             Component* c = o->ComponentAt(i);
-            if (dynamic_cast<Canvas*>(c)) canvas = true;
-            auto* mask = dynamic_cast<RectMask2D*>(c);
+            if (CachedCast<Canvas>(c)) canvas = true;
+            auto* mask = CachedCast<RectMask2D>(c);
             if (!mask || !mask->IsActiveAndEnabled()) continue;
             clip = any ? IntersectRects(clip, mask->ScreenRect()) : mask->ScreenRect();
             any = true;
