@@ -15,6 +15,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/EventTrigger.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/ExecuteEvents.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/GraphicRaycaster.h"
@@ -355,6 +356,33 @@ TEST_F(UiEventsTest, AScrollViewIsDraggedThroughTheEventSystem) {
     Release();
     engine.Frame();
     EXPECT_FALSE(scroll->isDragging());
+}
+
+// Regression: the dropdown above a row took the row's press, so a click on a row chose nothing.
+TEST_F(UiEventsTest, ADropdownOpensAndChoosesThroughClicks) {
+    // The dropdown's box at screen y 125..155; its list below, rows 20 high from y 105 down.
+    SceneObject* box = Element("Dropdown", canvas, {0, 40}, {160, 30});
+    auto* dropdown = box->AddComponent<Dropdown>();
+    SceneObject* tpl = Element("Template", box->GetComponent<Image>(), {0, -65}, {160, 100});
+    SceneObject* content = Element("Content", tpl->GetComponent<Image>(), {0, 0}, {160, 100});
+    Element("Item", content->GetComponent<Image>(), {0, 40}, {160, 20})->AddComponent<DropdownItem>();
+    dropdown->SetTemplate(dynamic_cast<RectTransform*>(tpl->transform()));
+    dropdown->AddOptions(std::vector<std::string>{"one", "two", "three"});
+    std::vector<int> seen;
+    dropdown->onValueChanged.AddListener([&](int v) { seen.push_back(v); });
+    engine.Frame();
+    auto click = [&](float x, float y) {
+        MoveTo(x, y);
+        Press();
+        Release();
+        engine.Frame();
+    };
+    click(100, 140);
+    ASSERT_TRUE(dropdown->IsExpanded()) << "a click on the box opens the list";
+    click(100, 75);  // the third row
+    EXPECT_EQ(dropdown->value(), 2);
+    EXPECT_EQ(seen, (std::vector<int>{2}));
+    EXPECT_FALSE(dropdown->IsExpanded()) << "a choice closes it";
 }
 
 TEST_F(UiEventsTest, AFailingHandlerIsLoggedAndTheNextStillRuns) {

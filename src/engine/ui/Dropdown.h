@@ -29,7 +29,7 @@ struct OptionData {
 
 // One row of an open list. The label is kept as text until the toolkit has a text component;
 // SetText is where a label component will be written.
-class DropdownItem : public Component, public IPointerClickHandler {
+class DropdownItem : public Component, public IPointerDownHandler, public IPointerClickHandler {
     RK_COMPONENT(DropdownItem)
     DropdownItem() { SetNoFrameCalls(); }
 
@@ -43,6 +43,8 @@ class DropdownItem : public Component, public IPointerClickHandler {
     int index = -1;
     Dropdown* dropdown() const { return m_dropdown.Get(); }
 
+    // Takes the press, so that the click comes back to the row and not to the dropdown above it.
+    void OnPointerDown(PointerEventData& data) override {}
     // Chooses this row's option in its dropdown.
     void OnPointerClick(PointerEventData& data) override;
     void RemapReferences(const ReferenceRemap& remap) override;
