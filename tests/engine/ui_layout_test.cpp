@@ -311,6 +311,24 @@ TEST_F(LayoutTest, OnlyChangedLayoutsRebuildAndBeforeTheMeshes) {
     EXPECT_EQ(LayoutRebuilder::rebuildCount(), before) << "moving the group (scrolling) is no change";
 }
 
+TEST_F(LayoutTest, ANestedCanvasIsLaidOutAndBuiltOncePerFrame) {
+    for (bool overrides : {false, true}) {
+        SCOPED_TRACE(overrides);
+        RectTransform* inner = Element("inner canvas", canvasObject->transform(), {0, 0}, {100, 100});
+        inner->sceneObject()->AddComponent<Canvas>()->overrideSorting = overrides;
+        RectTransform* panel = Element("panel", inner, {0, 0}, {100, 100});
+        panel->sceneObject()->AddComponent<HorizontalLayoutGroup>();
+        RectTransform* a = Centred("a", panel, {5, 5});
+        auto* image = a->sceneObject()->AddComponent<Image>();
+        Frames(1);
+        EXPECT_FLOAT_EQ(a->rect().width, 100) << "laid out";
+        EXPECT_EQ(image->rebuildCount(), 1) << "built once";
+        Frames(2);
+        EXPECT_EQ(image->rebuildCount(), 1);
+        DestroyImmediate(inner->sceneObject());
+    }
+}
+
 TEST_F(LayoutTest, NestedMasksClipToTheirIntersectionAndCullWhatIsOutside) {
     RectTransform* outer = Element("outer", canvasObject->transform(), {10, 10}, {60, 40});
     outer->sceneObject()->AddComponent<RectMask2D>();

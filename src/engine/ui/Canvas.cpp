@@ -32,7 +32,8 @@ uint64_t g_nextSerial = 1;
 void Canvas::Awake() {
     m_serial = g_nextSerial++;
     m_rebuildHook = Engine::Current().AddFrameHook(FramePhase::UiRebuild, [this] {
-        if (IsActiveAndEnabled()) RebuildGraphics();
+        // A nested canvas that does not sort on its own is rebuilt with its parent's tree.
+        if (IsActiveAndEnabled() && SortsOnItsOwn()) RebuildGraphics();
     });
 }
 

@@ -374,7 +374,7 @@ void LayoutRebuilder::RebuildDirty(Transform* root) {
         static void Roots(Transform* t, bool root) {
             SceneObject* o = t->sceneObject();
             if (!o || !o->ActiveInHierarchy()) return;
-            if (!root && o->GetComponent<Canvas>()) return;
+            if (!root && Canvas::DrawsSeparately(o)) return;  // it lays itself out
             LayoutComponent* first = nullptr;
             ForEachLayoutComponent(o, [&](LayoutComponent& l) {
                 if (!first && l.IsActiveAndEnabled() && l.IsLayoutController()) first = &l;
