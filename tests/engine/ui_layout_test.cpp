@@ -388,6 +388,28 @@ TEST_F(LayoutTest, NestedMasksClipToTheirIntersectionAndCullWhatIsOutside) {
     EXPECT_EQ(again.GetPixel(55, 119 - 25), 0xffffffffu) << "the white image, now inside";
 }
 
+// Regression: the point query stopped at any canvas while the drawing clipped through a nested
+// canvas drawn with its parent, so a click could land on pixels that were not drawn.
+TEST_F(LayoutTest, AMaskReachesThroughANestedCanvasUnlessItDrawsOnItsOwn) {
+    for (bool overrides : {false, true}) {
+        SCOPED_TRACE(overrides);
+        RectTransform* m = Element("mask", canvasObject->transform(), {0, 0}, {10, 10});
+        m->sceneObject()->AddComponent<RectMask2D>();
+        RectTransform* inner = Element("inner canvas", m, {0, 0}, {10, 10});
+        inner->sceneObject()->AddComponent<Canvas>()->overrideSorting = overrides;
+        auto* image = Element("img", inner, {0, 0}, {40, 40})->sceneObject()->AddComponent<Image>();
+        image->SetColor({1, 0, 0, 1});
+        engine.RequestRender();
+        Frames(1);
+        auto shot = renderer->Compose();
+        ASSERT_NE(shot, nullptr);
+        const bool drawn = shot->GetPixel(20, 119 - 20) == 0xff0000ffu;
+        EXPECT_EQ(drawn, overrides) << "clipped only when drawn with the parent";
+        EXPECT_EQ(IsPointVisibleThroughMasks(*image, {20, 20}), drawn) << "hits follow the pixels";
+        DestroyImmediate(m->sceneObject());
+    }
+}
+
 TEST_F(LayoutTest, DisabledMaskClipsNothing) {
     RectTransform* m = Element("mask", canvasObject->transform(), {0, 0}, {10, 10});
     auto* mask = m->sceneObject()->AddComponent<RectMask2D>();

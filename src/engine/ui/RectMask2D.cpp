@@ -38,16 +38,16 @@ bool MaskClipRect(const Transform* t, Rect& clip) {
     for (; t; t = t->Parent()) {
         const SceneObject* o = t->sceneObject();
         if (!o) break;
-        bool canvas = false;
         for (size_t i = 0; i < o->ComponentCount(); ++i) {
             Component* c = o->ComponentAt(i);
-            if (CachedCast<Canvas>(c)) canvas = true;
             auto* mask = CachedCast<RectMask2D>(c);
             if (!mask || !mask->IsActiveAndEnabled()) continue;
             clip = any ? IntersectRects(clip, mask->ScreenRect()) : mask->ScreenRect();
             any = true;
         }
-        if (canvas) break;
+        // As the drawing does: masks reach down through a nested canvas drawn with its parent,
+        // and stop at one that draws on its own.
+        if (Canvas::DrawsSeparately(o)) break;
     }
     return any;
 }
