@@ -262,8 +262,8 @@ TEST_F(UiTest, ACanvasMadeBeforeTheFrameRendererStillDrawsOverTheCameras) {
     EXPECT_EQ(Graphics::ScreenTarget()->GetPixel(32, 32), 0x00ff00ffu) << "the image, not the clear";
 }
 
-// A sliced red frame with a green centre over the whole screen, and a raw image of the same
-// texture's lower-left quarter (red corner) stretched in the middle, drawn after it.
+// A 56 x 40 sliced red frame with a green centre in the middle of the screen, and a raw image of
+// the same texture's lower-left quarter (red corner) stretched over its middle, drawn after it.
 TEST_F(UiTest, CanvasDrawsSlicedFrameAndRawImage) {
     FrameRenderer renderer(engine);
     auto tex = FrameTexture(0xc02020ff, 0x20a040ff);
