@@ -4,7 +4,7 @@
 # xwd (x11-apps).
 # `install-deps.sh fuzz` adds what the fuzz targets need, `install-deps.sh bench` the benchmarks'
 # peers (Mesa's EGL and GLES for the rasteriser, libstb for the packing comparison, node for the
-# occupancy peer).
+# occupancy peer, tweeny for the tweens).
 set -euo pipefail
 
 packages=(
@@ -20,9 +20,10 @@ packages=(
     zip unzip p7zip-full bsdiff
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev xvfb xdotool x11-apps
+    libfreetype-dev fonts-dejavu-core libre2-dev libbox2d-dev
 )
 if [[ "${1:-}" == "bench" ]]; then
-    packages+=(libstb-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri nodejs)
+    packages+=(libstb-dev libtweeny-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri nodejs)
 fi
 if [[ "${1:-}" == "fuzz" ]]; then
     packages+=(clang-14 libclang-rt-14-dev)
