@@ -139,9 +139,11 @@ void Engine::Frame() {
     // Start calls for components not yet started, then the per-frame calls.
     RunStarts();
     RunFrameCalls<&Component::Update>("Update");
+    RunHooks(FramePhase::Tweens);
     // Routines whose wait is over (next frame, elapsed time, a finished operation).
     m_routines.ResumeWaiting();
     RunFrameCalls<&Component::LateUpdate>("LateUpdate");
+    RunHooks(FramePhase::Animation);
     // UI: layout, then the meshes of dirty graphics.
     RunHooks(FramePhase::UiRebuild);
     // Drawing, only when a frame was asked for.

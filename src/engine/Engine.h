@@ -30,6 +30,8 @@ enum class FramePhase : int {
     FrameStart,       // step 1, after the clock advanced (main-thread hand-offs drain here)
     PointerDispatch,  // step 2, after input was applied (the UI event system)
     Physics,          // step 3, after each fixed step's FixedUpdate calls
+    Tweens,           // step 4, after the per-frame Update calls
+    Animation,        // step 6, after the LateUpdate calls (particles, skeletons)
     UiRebuild,        // step 7 (layout, then mesh regeneration)
     Render,           // step 8, only on frames a render was asked for
     ImmediateGui,     // step 9
