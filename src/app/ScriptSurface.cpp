@@ -52,6 +52,8 @@ script::Registry& ScriptRegistry() {
         RegisterUiImageVariants(r);
         RegisterUITools(r);
         RegisterAtlasImages(r);
+        RegisterUIFrameAnimations(r);
+        RegisterAnimationUtils(r);
         return r;
     }();
     return reg;

@@ -52,5 +52,7 @@ void RegisterUISlider(script::Registry& reg);
 void RegisterUiImageVariants(script::Registry& reg);
 void RegisterUITools(script::Registry& reg);
 void RegisterAtlasImages(script::Registry& reg);
+void RegisterUIFrameAnimations(script::Registry& reg);
+void RegisterAnimationUtils(script::Registry& reg);
 
 }  // namespace rk
