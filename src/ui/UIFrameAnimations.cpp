@@ -83,14 +83,15 @@ void UIFrameAnimationBase::DoUpdate() {
     const int count = FrameCount();
     int next = currentFrameIndex + Direction();
     if (next < 0 || next >= count) {
-        // Copies: a handler may replace the handlers, or destroy this component.
+        // Copies: a handler may replace the handlers, or destroy this component or its object.
         engine::Ref<engine::Component> self(this);
+        auto going = [&] { return !self || IsDestroyed() || sceneObject()->IsDestroyed(); };
         const auto handlers = FinishEvent;
         for (const auto& h : handlers) h.Guarded(std::string(TypeName()) + ".FinishEvent");
-        if (!self) return;
+        if (going()) return;
         const auto action = finishAction;
         action.Guarded(std::string(TypeName()) + ".finishAction");
-        if (!self) return;
+        if (going()) return;
         if (!loop) {
             SetEnabled(false);
             return;
