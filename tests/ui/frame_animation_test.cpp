@@ -305,7 +305,7 @@ TEST_F(FrameAnimationTest, AFinishHandlerDestroyingTheObjectIsSafe) {
     a->AddFinishHandler([o] { engine::Destroy(o); });
     a->AddFinishHandler([&] { ++later; });
     a->SetOnFinish([&] { ADD_FAILURE() << "the step stops once its object is going"; });
-    Run(a, 4);
+    Frames(4);  // the object, and the animation with it, are gone after frame 3
     EXPECT_EQ(later, 1);
     EXPECT_EQ(SceneObject::Find("anim"), nullptr);
 }
