@@ -38,8 +38,9 @@ bool ScriptBehaviour::ReceiveAnimationEvent(const engine::AnimationEvent& event)
         lua_pop(L, 1);
     }
     if (function.IsEmpty()) return false;
-    RunGuarded("ScriptBehaviour." + event.functionName,
-               [&] { CallLuaFunction<void, LuaRef, engine::AnimationEvent>(function, table, event); });
+    RunGuarded("ScriptBehaviour." + event.functionName, [&] {
+        CallLuaFunction<void, LuaRef, engine::AnimationEvent>(function, table, event);
+    });
     return true;
 }
 

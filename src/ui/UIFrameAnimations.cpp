@@ -38,8 +38,7 @@ UIFrameAnimationBase::UIFrameAnimationBase(const UIFrameAnimationBase& other)
       ignoreTimeScale(other.ignoreTimeScale),
       loop(other.loop),
       // The copy's curve is its own, as the copy's other values are.
-      curve(std::make_shared<engine::AnimationCurve>(other.curve ? *other.curve
-                                                                 : *ConstantOne())),
+      curve(std::make_shared<engine::AnimationCurve>(other.curve ? *other.curve : *ConstantOne())),
       currentFrameIndex(other.currentFrameIndex),
       FinishEvent(other.FinishEvent),
       finishAction(other.finishAction),
@@ -111,9 +110,10 @@ void UIFrameAnimationBase::Update() {
         return;
     }
     if (framerate == 0) return;
-    float speed = curve ? curve->Evaluate(static_cast<float>(currentFrameIndex) /
-                                          static_cast<float>(framerate))
-                        : 1.0f;
+    float speed =
+        curve
+            ? curve->Evaluate(static_cast<float>(currentFrameIndex) / static_cast<float>(framerate))
+            : 1.0f;
     if (std::isnan(speed)) speed = 1.0f;  // a broken curve plays at the nominal rate
     if (speed == 0.0f) speed = 0.01f;
     const double interval = std::fabs(1.0 / (double(speed) * double(framerate)));
@@ -136,7 +136,9 @@ void UIFrameAnimationBase::Play(bool showImage) {
     if (engine::Image* img = FindImage()) img->SetEnabled(showImage);
 }
 
-void UIFrameAnimationBase::Pause() { SetEnabled(false); }
+void UIFrameAnimationBase::Pause() {
+    SetEnabled(false);
+}
 
 void UIFrameAnimationBase::Pause(bool showImage) {
     Pause();
@@ -160,7 +162,9 @@ void UIFrameAnimationBase::OnDestroy() {
 
 // --- atlas frames ------------------------------------------------------------------------------
 
-void UIFrameAtlasAnimation::SeedRandom(uint32_t seed) { Generator().seed(seed); }
+void UIFrameAtlasAnimation::SeedRandom(uint32_t seed) {
+    Generator().seed(seed);
+}
 
 void UIFrameAtlasAnimation::RemapReferences(const engine::ReferenceRemap& remap) {
     remap(_uiAtlas);

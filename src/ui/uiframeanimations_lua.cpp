@@ -45,7 +45,8 @@ void RegisterUIFrameAnimations(script::Registry& reg) {
     engine::RegisterComponentType<UIFrameAtlasAnimation>("UIFrameAtlasAnimation");
     engine::RegisterComponentType<UIFrameSpriteAnimation>("UIFrameSpriteAnimation");
 
-    auto atlas = reg.Class<UIFrameAtlasAnimation>("UIFrameAtlasAnimation", script::ObjectKind::Handle);
+    auto atlas =
+        reg.Class<UIFrameAtlasAnimation>("UIFrameAtlasAnimation", script::ObjectKind::Handle);
     Common(atlas);
     atlas.Property("UIAtlas", &UIFrameAtlasAnimation::UIAtlas, &UIFrameAtlasAnimation::SetUIAtlas)
         .Property("Frames", &UIFrameAtlasAnimation::Frames, &UIFrameAtlasAnimation::SetFrames)

@@ -56,11 +56,13 @@ TEST(AnimationCurve, WrapModesBeforeAndAfterTheKeys) {
     const auto O = AnimWrapMode::Once;
     // On Linear(1, 0, 3, 2): value = time - 1 inside.
     const Case cases[] = {
-        {C, C, 5.0f, 2.0f},   {C, C, -3.0f, 0.0f}, {O, O, 9.0f, 2.0f},
-        {C, L, 3.5f, 0.5f},   {C, L, 7.25f, 0.25f}, {C, L, 5.0f, 0.0f},  // loop: the end is the start
-        {C, P, 3.5f, 1.5f},   {C, P, 5.5f, 0.5f},   {C, P, 6.0f, 1.0f},
-        {L, C, 0.5f, 1.5f},   {L, C, -1.0f, 0.0f},  {P, C, 0.5f, 0.5f},
-        {P, C, -1.5f, 1.5f},  {L, C, 2.0f, 1.0f},   // inside: no wrap at all
+        {C, C, 5.0f, 2.0f},   {C, C, -3.0f, 0.0f},
+        {O, O, 9.0f, 2.0f},   {C, L, 3.5f, 0.5f},
+        {C, L, 7.25f, 0.25f}, {C, L, 5.0f, 0.0f},  // loop: the end is the start
+        {C, P, 3.5f, 1.5f},   {C, P, 5.5f, 0.5f},
+        {C, P, 6.0f, 1.0f},   {L, C, 0.5f, 1.5f},
+        {L, C, -1.0f, 0.0f},  {P, C, 0.5f, 0.5f},
+        {P, C, -1.5f, 1.5f},  {L, C, 2.0f, 1.0f},  // inside: no wrap at all
     };
     for (const auto& c : cases) {
         AnimationCurve curve = AnimationCurve::Linear(1, 0, 3, 2);

@@ -82,7 +82,8 @@ TEST_F(AnimationClipTest, WrapModesAndSpeedOnTheEngineClock) {
         {"once, halfway", AnimWrapMode::Once, 1, 10, 5.0f, true},
         {"once, past the end: the end pose, stopped", AnimWrapMode::Once, 1, 25, 10.0f, false},
         {"default plays once", AnimWrapMode::Default, 1, 30, 10.0f, false},
-        {"clamp forever holds the end and plays on", AnimWrapMode::ClampForever, 1, 30, 10.0f, true},
+        {"clamp forever holds the end and plays on", AnimWrapMode::ClampForever, 1, 30, 10.0f,
+         true},
         {"loop, a quarter into the second cycle", AnimWrapMode::Loop, 1, 25, 2.5f, true},
         {"ping-pong, halfway back", AnimWrapMode::PingPong, 1, 30, 5.0f, true},
         {"speed 2, a quarter second", AnimWrapMode::Once, 2, 5, 5.0f, true},
@@ -114,8 +115,9 @@ TEST_F(AnimationClipTest, PlaysByItselfAndDrivesChildrenRotationColourAndActiveS
     clip->SetCurve("child", "anchoredPosition.y", AnimationCurve::Linear(0, 0, 1, -20));
     clip->SetCurve("child/grand", "localScale.y", AnimationCurve::Linear(0, 1, 1, 3));
     clip->SetCurve("child/grand", "localEulerAngles.z", AnimationCurve::Linear(0, 0, 1, 270));
-    clip->SetCurve("child/grand", "active", AnimationCurve({Keyframe(0, 1, 0, std::numeric_limits<float>::infinity()),
-                                                            Keyframe(0.8f, 0)}));
+    clip->SetCurve("child/grand", "active",
+                   AnimationCurve({Keyframe(0, 1, 0, std::numeric_limits<float>::infinity()),
+                                   Keyframe(0.8f, 0)}));
     clip->SetCurve("missing/path", "localPosition.x", AnimationCurve::Linear(0, 0, 1, 1));
     Player(root, clip);
     Frames(10);  // 0.5 s
@@ -144,7 +146,8 @@ TEST_F(AnimationClipTest, EulerAxesAreBuiltTogetherSoNoneDrifts) {
     // rotation could name it differently.
     const Quaternion want = Quaternion::Euler(90, 0, 126);
     const Quaternion got = o->transform()->LocalRotation();
-    EXPECT_NEAR(std::fabs(Quaternion::Dot(want, got)), 1.0f, 1e-4f) << e.x << " " << e.y << " " << e.z;
+    EXPECT_NEAR(std::fabs(Quaternion::Dot(want, got)), 1.0f, 1e-4f)
+        << e.x << " " << e.y << " " << e.z;
 }
 
 TEST_F(AnimationClipTest, SampleAppliesATimeWithoutEvents) {
@@ -176,8 +179,8 @@ TEST_F(AnimationClipTest, EventsReachComponentsInTimeOrderOncePerPass) {
     clip->AddEvent(Event(0.0f, "OnStart"));
     Player(o, clip);
     Frames(42);  // 2.1 s: three starts, two middles, two ends
-    const std::vector<std::string> want = {"start", "hit:mid", "end", "start",
-                                           "hit:mid", "end", "start"};
+    const std::vector<std::string> want = {"start",   "hit:mid", "end",  "start",
+                                           "hit:mid", "end",     "start"};
     EXPECT_EQ(probe->seen, want);
 }
 

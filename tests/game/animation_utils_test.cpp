@@ -126,7 +126,8 @@ TEST_F(AnimationUtilsTest, AnimCurvesHoldCurvesForScripts) {
     auto* curves = engine::SceneObject::Find("curves")->GetComponent<AnimCurves>();
     ASSERT_NE(curves, nullptr);
     ASSERT_NE(curves->animCurveOne, nullptr);
-    auto* copy = engine::SceneObject::Instantiate(*curves->sceneObject())->GetComponent<AnimCurves>();
+    auto* copy =
+        engine::SceneObject::Instantiate(*curves->sceneObject())->GetComponent<AnimCurves>();
     ASSERT_NE(copy->animCurveOne, nullptr);
     EXPECT_NE(copy->animCurveOne, curves->animCurveOne) << "a copied object has its own curves";
     EXPECT_EQ(*copy->animCurveOne, *curves->animCurveOne);

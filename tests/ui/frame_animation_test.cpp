@@ -325,7 +325,8 @@ TEST_F(FrameAnimationTest, GoldenStripOfAFrameAnimationAtFixedTimes) {
             }
     tex->filterMode = engine::FilterMode::Point;
     std::vector<std::shared_ptr<Sprite>> frames;
-    for (int i = 0; i < 4; ++i) frames.push_back(Sprite::Create(tex, {float(i * 16), 0, 16, 16}, {0.5f, 0.5f}));
+    for (int i = 0; i < 4; ++i)
+        frames.push_back(Sprite::Create(tex, {float(i * 16), 0, 16, 16}, {0.5f, 0.5f}));
 
     SceneObject* canvas = SceneObject::Create("Canvas", nullptr, true);
     canvas->AddComponent<engine::Canvas>();

@@ -37,7 +37,9 @@ float AnimationState::normalizedTime() const {
     return l > 0.0f ? time / l : 0.0f;
 }
 
-void AnimationState::SetNormalizedTime(float t) { time = t * length(); }
+void AnimationState::SetNormalizedTime(float t) {
+    time = t * length();
+}
 
 Animation::Animation(const Animation& other)
     : Component(other),
@@ -155,7 +157,8 @@ bool Animation::isPlaying() const {
 
 AnimWrapMode Animation::ModeOf(const AnimationState& state) const {
     if (state.wrapMode != AnimWrapMode::Default) return state.wrapMode;
-    if (state.m_clip && state.m_clip->wrapMode != AnimWrapMode::Default) return state.m_clip->wrapMode;
+    if (state.m_clip && state.m_clip->wrapMode != AnimWrapMode::Default)
+        return state.m_clip->wrapMode;
     return wrapMode == AnimWrapMode::Default ? AnimWrapMode::Once : wrapMode;
 }
 
@@ -235,11 +238,14 @@ void Animation::CollectEvents(AnimationState& state, float from, float to, AnimW
     const auto& events = state.m_clip->events();
     const float l = state.length();
     const bool forward = to >= from;
-    const bool periodic = l > 0.0f && (mode == AnimWrapMode::Loop || mode == AnimWrapMode::PingPong);
+    const bool periodic =
+        l > 0.0f && (mode == AnimWrapMode::Loop || mode == AnimWrapMode::PingPong);
     const float period = mode == AnimWrapMode::PingPong ? 2.0f * l : l;
     bool warned = false;
     auto Order = [forward](float at) { return forward ? at : -at; };
-    auto inWindow = [&](float at) { return forward ? (at > from && at <= to) : (at < from && at >= to); };
+    auto inWindow = [&](float at) {
+        return forward ? (at > from && at <= to) : (at < from && at >= to);
+    };
     for (int i = 0; i < static_cast<int>(events.size()); ++i) {
         const float e = events[i].time;
         if (state.m_atStart && e == from) m_due.push_back({Order(from), 0, i, state.m_clip});
@@ -259,13 +265,13 @@ void Animation::CollectEvents(AnimationState& state, float from, float to, AnimW
             double kFirst = std::floor((lo - base) / period);
             if (kLast - kFirst > kMaxCyclesPerFrame + 1) {
                 // Keep the cycles nearest the new time, in playing direction.
-                if (forward)
-                    kFirst = kLast - kMaxCyclesPerFrame - 1;
+                if (forward) kFirst = kLast - kMaxCyclesPerFrame - 1;
                 if (!warned) {
                     warned = true;
-                    Log::Warning("Animation: clip '" + state.m_name + "' passed more than " +
-                                 std::to_string(kMaxCyclesPerFrame) +
-                                 " cycles in one frame; the events of the earlier ones were dropped");
+                    Log::Warning(
+                        "Animation: clip '" + state.m_name + "' passed more than " +
+                        std::to_string(kMaxCyclesPerFrame) +
+                        " cycles in one frame; the events of the earlier ones were dropped");
                 }
             }
             const double kStop = (!forward && kLast - kFirst > kMaxCyclesPerFrame + 1)
@@ -274,7 +280,8 @@ void Animation::CollectEvents(AnimationState& state, float from, float to, AnimW
             for (double k = kFirst; k <= kStop; k += 1.0) {
                 const float at = static_cast<float>(base + k * period);
                 if (inWindow(at))
-                    m_due.push_back({Order(at), static_cast<int>(forward ? k : -k), i, state.m_clip});
+                    m_due.push_back(
+                        {Order(at), static_cast<int>(forward ? k : -k), i, state.m_clip});
             }
         }
     }
@@ -324,10 +331,9 @@ void Animation::Advance(float dt) {
         }
     }
     // Of several cycles or states, the earliest in playing order first.
-    std::stable_sort(m_due.begin(), m_due.end(),
-                     [](const Due& a, const Due& b) {
-                         return a.order != b.order ? a.order < b.order : a.cycle < b.cycle;
-                     });
+    std::stable_sort(m_due.begin(), m_due.end(), [](const Due& a, const Due& b) {
+        return a.order != b.order ? a.order < b.order : a.cycle < b.cycle;
+    });
     // Handlers may stop this player, destroy it or its object, or change the clip.
     std::vector<Due> due;
     due.swap(m_due);
@@ -348,8 +354,8 @@ void Animation::OnEnable() {
     if (m_hook) return;
     m_hook = Engine::Current().AddFrameHook(FramePhase::Animation, [this] {
         const Clock& clock = Engine::Current().GetClock();
-        Advance(static_cast<float>(ignoreTimeScale ? clock.UnscaledDeltaTime()
-                                                   : clock.DeltaTime()));
+        Advance(
+            static_cast<float>(ignoreTimeScale ? clock.UnscaledDeltaTime() : clock.DeltaTime()));
     });
 }
 
@@ -362,6 +368,8 @@ void Animation::OnDisable() {
     m_hook = 0;
 }
 
-void Animation::OnDestroy() { OnDisable(); }
+void Animation::OnDestroy() {
+    OnDisable();
+}
 
 }  // namespace rk::engine

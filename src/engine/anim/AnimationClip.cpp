@@ -16,10 +16,22 @@ namespace rk::engine {
 namespace {
 
 constexpr std::array<std::string_view, 16> kPropertyNames = {
-    "localPosition.x", "localPosition.y", "localPosition.z",   "localScale.x",
-    "localScale.y",    "localScale.z",    "localEulerAngles.x", "localEulerAngles.y",
-    "localEulerAngles.z", "anchoredPosition.x", "anchoredPosition.y", "color.r",
-    "color.g",         "color.b",         "color.a",            "active",
+    "localPosition.x",
+    "localPosition.y",
+    "localPosition.z",
+    "localScale.x",
+    "localScale.y",
+    "localScale.z",
+    "localEulerAngles.x",
+    "localEulerAngles.y",
+    "localEulerAngles.z",
+    "anchoredPosition.x",
+    "anchoredPosition.y",
+    "color.r",
+    "color.g",
+    "color.b",
+    "color.a",
+    "active",
 };
 
 struct HandlerEntry {
@@ -84,9 +96,8 @@ void AnimationClip::AddEvent(AnimationEvent event) {
                                     "' is not finite");
     if (event.functionName.empty())
         throw std::invalid_argument("AddEvent: an event needs a function name");
-    auto at = std::upper_bound(
-        m_events.begin(), m_events.end(), event.time,
-        [](float t, const AnimationEvent& e) { return t < e.time; });
+    auto at = std::upper_bound(m_events.begin(), m_events.end(), event.time,
+                               [](float t, const AnimationEvent& e) { return t < e.time; });
     m_events.insert(at, std::move(event));
     UpdateLength();
 }

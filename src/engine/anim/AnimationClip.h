@@ -29,12 +29,25 @@ struct AnimationEvent {
 
 // The properties a clip curve can drive, by the names clips use.
 enum class AnimatedProperty : int {
-    LocalPositionX, LocalPositionY, LocalPositionZ,
-    LocalScaleX, LocalScaleY, LocalScaleZ,
-    LocalEulerX, LocalEulerY, LocalEulerZ,
-    AnchoredPositionX, AnchoredPositionY,  // RectTransform only
-    ColorR, ColorG, ColorB, ColorA,        // the first Graphic of the object
-    Active,                                // the object's own active flag (value > 0.5)
+    LocalPositionX,
+    LocalPositionY,
+    LocalPositionZ,
+    LocalScaleX,
+    LocalScaleY,
+    LocalScaleZ,
+    LocalEulerX,
+    LocalEulerY,
+    LocalEulerZ,
+    // RectTransform only.
+    AnchoredPositionX,
+    AnchoredPositionY,
+    // The first Graphic of the object.
+    ColorR,
+    ColorG,
+    ColorB,
+    ColorA,
+    // The object's own active flag (on above 0.5).
+    Active,
 };
 
 // "localPosition.x" and so on; false for an unknown name.
@@ -113,13 +126,15 @@ void Register(std::string_view functionName, std::function<void(T&, const Animat
 // Member functions taking the event's string, float or int parameter, the event, or nothing.
 template <class T>
 void Register(std::string_view functionName, void (T::*m)(std::string)) {
-    Register<T>(functionName, std::function<void(T&, const AnimationEvent&)>(
-                                  [m](T& t, const AnimationEvent& e) { (t.*m)(e.stringParameter); }));
+    Register<T>(functionName,
+                std::function<void(T&, const AnimationEvent&)>(
+                    [m](T& t, const AnimationEvent& e) { (t.*m)(e.stringParameter); }));
 }
 template <class T>
 void Register(std::string_view functionName, void (T::*m)(float)) {
-    Register<T>(functionName, std::function<void(T&, const AnimationEvent&)>(
-                                  [m](T& t, const AnimationEvent& e) { (t.*m)(e.floatParameter); }));
+    Register<T>(functionName,
+                std::function<void(T&, const AnimationEvent&)>(
+                    [m](T& t, const AnimationEvent& e) { (t.*m)(e.floatParameter); }));
 }
 template <class T>
 void Register(std::string_view functionName, void (T::*m)(int)) {

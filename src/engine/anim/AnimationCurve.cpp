@@ -13,7 +13,9 @@ bool HasFlag(WeightedMode mode, WeightedMode flag) {
     return (static_cast<int>(mode) & static_cast<int>(flag)) != 0;
 }
 
-bool EarlierKey(const Keyframe& a, const Keyframe& b) { return a.time < b.time; }
+bool EarlierKey(const Keyframe& a, const Keyframe& b) {
+    return a.time < b.time;
+}
 
 // Time outside [start, end] brought back in by `mode`; Loop and PingPong need a positive span.
 float WrapTime(float t, float start, float end, AnimWrapMode mode) {
@@ -76,7 +78,9 @@ float EvaluateSegment(const Keyframe& a, const Keyframe& b, float time) {
     return static_cast<float>(Bezier(a.value, y1, y2, b.value, u));
 }
 
-AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) { SetKeys(std::move(keys)); }
+AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) {
+    SetKeys(std::move(keys));
+}
 
 AnimationCurve AnimationCurve::Constant(float timeStart, float timeEnd, float value) {
     return AnimationCurve({Keyframe(timeStart, value), Keyframe(timeEnd, value)});
@@ -86,8 +90,8 @@ AnimationCurve AnimationCurve::Linear(float timeStart, float valueStart, float t
                                       float valueEnd) {
     if (timeStart == timeEnd) return AnimationCurve({Keyframe(timeStart, valueStart)});
     const float slope = (valueEnd - valueStart) / (timeEnd - timeStart);
-    return AnimationCurve({Keyframe(timeStart, valueStart, 0.0f, slope),
-                           Keyframe(timeEnd, valueEnd, slope, 0.0f)});
+    return AnimationCurve(
+        {Keyframe(timeStart, valueStart, 0.0f, slope), Keyframe(timeEnd, valueEnd, slope, 0.0f)});
 }
 
 AnimationCurve AnimationCurve::EaseInOut(float timeStart, float valueStart, float timeEnd,

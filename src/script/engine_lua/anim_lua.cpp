@@ -20,9 +20,9 @@ using engine::AnimationClip;
 using engine::AnimationCurve;
 using engine::AnimationEvent;
 using engine::AnimationState;
+using engine::AnimWrapMode;
 using engine::Keyframe;
 using engine::WeightedMode;
-using engine::AnimWrapMode;
 using CurvePtr = std::shared_ptr<AnimationCurve>;
 using ClipPtr = std::shared_ptr<AnimationClip>;
 
@@ -41,7 +41,9 @@ WeightedMode CheckedWeighted(int v) {
     return WeightedMode(v);
 }
 
-CurvePtr Shared(AnimationCurve c) { return std::make_shared<AnimationCurve>(std::move(c)); }
+CurvePtr Shared(AnimationCurve c) {
+    return std::make_shared<AnimationCurve>(std::move(c));
+}
 
 }  // namespace
 
@@ -84,9 +86,10 @@ void RegisterEngineAnim(Registry& reg) {
                 return std::make_shared<AnimationCurve>(std::move(keys));
             },
             {"keys"})
-        .Static("Constant",
-                [](float t0, float t1, float v) { return Shared(AnimationCurve::Constant(t0, t1, v)); },
-                {"timeStart", "timeEnd", "value"})
+        .Static(
+            "Constant",
+            [](float t0, float t1, float v) { return Shared(AnimationCurve::Constant(t0, t1, v)); },
+            {"timeStart", "timeEnd", "value"})
         .Static("Linear",
                 [](float t0, float v0, float t1, float v1) {
                     return Shared(AnimationCurve::Linear(t0, v0, t1, v1));
@@ -100,7 +103,9 @@ void RegisterEngineAnim(Registry& reg) {
         .Method("Evaluate", &AnimationCurve::Evaluate, {"time"})
         .Property(
             "keys",
-            [](const AnimationCurve& c) { return std::vector<Keyframe>(c.keys().begin(), c.keys().end()); },
+            [](const AnimationCurve& c) {
+                return std::vector<Keyframe>(c.keys().begin(), c.keys().end());
+            },
             [](AnimationCurve& c, std::vector<Keyframe> keys) { c.SetKeys(std::move(keys)); })
         .Property("length", &AnimationCurve::length)
         .Method("AddKey", [](AnimationCurve& c, Keyframe k) { return c.AddKey(k); }, {"key"})
@@ -112,11 +117,16 @@ void RegisterEngineAnim(Registry& reg) {
         .Method("SmoothTangents", &AnimationCurve::SmoothTangents, {"index"})
         .Property(
             "preWrapMode", [](const AnimationCurve& c) { return int(c.preWrapMode); },
-            [](AnimationCurve& c, int m) { c.preWrapMode = CheckedWrap(m, "AnimationCurve.preWrapMode"); })
+            [](AnimationCurve& c, int m) {
+                c.preWrapMode = CheckedWrap(m, "AnimationCurve.preWrapMode");
+            })
         .Property(
             "postWrapMode", [](const AnimationCurve& c) { return int(c.postWrapMode); },
-            [](AnimationCurve& c, int m) { c.postWrapMode = CheckedWrap(m, "AnimationCurve.postWrapMode"); })
-        .Method("Copy", [](const AnimationCurve& c) { return std::make_shared<AnimationCurve>(c); });
+            [](AnimationCurve& c, int m) {
+                c.postWrapMode = CheckedWrap(m, "AnimationCurve.postWrapMode");
+            })
+        .Method("Copy",
+                [](const AnimationCurve& c) { return std::make_shared<AnimationCurve>(c); });
 
     reg.Class<AnimationEvent>("AnimationEvent", ObjectKind::Value)
         .Ctor<>()
@@ -169,7 +179,9 @@ void RegisterEngineAnim(Registry& reg) {
         .Field("enabled", &AnimationState::enabled)
         .Property(
             "wrapMode", [](const AnimationState& s) { return int(s.wrapMode); },
-            [](AnimationState& s, int m) { s.wrapMode = CheckedWrap(m, "AnimationState.wrapMode"); })
+            [](AnimationState& s, int m) {
+                s.wrapMode = CheckedWrap(m, "AnimationState.wrapMode");
+            })
         .Property("normalizedTime", &AnimationState::normalizedTime,
                   &AnimationState::SetNormalizedTime);
 
@@ -195,7 +207,8 @@ void RegisterEngineAnim(Registry& reg) {
                 {"name"})
         .Property("isPlaying", &Animation::isPlaying)
         .Method("Sample", [](Animation& a) { a.Sample(); })
-        .Method("Sample", [](Animation& a, std::string name, float time) { return a.Sample(name, time); },
+        .Method("Sample",
+                [](Animation& a, std::string name, float time) { return a.Sample(name, time); },
                 {"name", "time"});
 
     reg.Class<ScriptBehaviour>("ScriptBehaviour", ObjectKind::Handle)
