@@ -273,6 +273,20 @@ TEST_F(AnimationClipTest, ALoopingStateKeepsItsTimeWithinOneCycle) {
     EXPECT_NEAR(X(o), 0.0f, 1e-2f);
 }
 
+// Regression: swapping one curve of a playing clip for another (same count) left the player
+// driving the old property through a pointer into the reshuffled list.
+TEST_F(AnimationClipTest, CurvesChangedWhilePlayingAreBoundAgain) {
+    SceneObject* o = SceneObject::Create("o");
+    auto clip = MoveClip(AnimWrapMode::Loop);
+    Player(o, clip);
+    Frames(2);
+    clip->SetCurve("", "localPosition.x", AnimationCurve());
+    clip->SetCurve("", "localScale.x", AnimationCurve::Linear(0, 1, 1, 3));
+    Frames(2);  // 0.2 s
+    EXPECT_NEAR(o->transform()->LocalScale().x, 1.4f, 1e-4f);
+    EXPECT_NEAR(X(o), 1.0f, 1e-4f) << "x stays where the removed curve left it";
+}
+
 TEST_F(AnimationClipTest, UnscaledTimeIgnoresTheTimeScale) {
     engine.GetClock().SetTimeScale(0.5);
     SceneObject* scaled = SceneObject::Create("scaled");

@@ -167,6 +167,7 @@ void Animation::Resolve(AnimationState& state) {
     state.m_bound.clear();
     state.m_resolved = true;
     if (!state.m_clip || !sceneObject()) return;
+    state.m_boundRevision = state.m_clip->curvesRevision();
     Transform* root = sceneObject()->transform();
     for (const auto& b : state.m_clip->curves()) {
         Transform* t = b.path.empty() ? root : root->Find(b.path);
@@ -192,9 +193,9 @@ void Animation::Resolve(AnimationState& state) {
 
 void Animation::Apply(AnimationState& state, float clipTime) {
     if (!state.m_clip) return;
-    if (!state.m_resolved) Resolve(state);
-    // The bound curves point into the clip, whose curve list a script may have changed.
-    if (state.m_bound.size() != state.m_clip->curves().size()) Resolve(state);
+    // The bound curves point into the clip's curve list: bind again once it changed.
+    if (!state.m_resolved || state.m_boundRevision != state.m_clip->curvesRevision())
+        Resolve(state);
     for (auto& tg : state.m_targets) tg.eulerTouched = false;
     for (const auto& b : state.m_bound) {
         if (b.target < 0) continue;

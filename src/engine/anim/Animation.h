@@ -58,6 +58,7 @@ private:
     std::shared_ptr<AnimationClip> m_clip;
     std::vector<Target> m_targets;
     std::vector<Bound> m_bound;
+    uint64_t m_boundRevision = 0;  // the clip's curve list when bound
     bool m_resolved = false;
     bool m_atStart = false;  // just played: events at the start time fire on the first advance
 };

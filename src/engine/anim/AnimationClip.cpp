@@ -87,6 +87,7 @@ void AnimationClip::SetCurve(std::string path, AnimatedProperty property, Animat
     } else {
         m_curves.push_back({std::move(path), property, std::move(curve)});
     }
+    ++m_revision;
     UpdateLength();
 }
 

@@ -3,6 +3,7 @@
 // that call a function by name on the components of the object that plays the clip.
 // AnimationClip is a plain value shared (std::shared_ptr) by the players that hold it.
 // Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,7 +72,11 @@ public:
     // Throws std::invalid_argument naming an unknown property.
     void SetCurve(std::string path, std::string_view property, AnimationCurve curve);
     void SetCurve(std::string path, AnimatedProperty property, AnimationCurve curve);
-    void ClearCurves() { m_curves.clear(); }
+    void ClearCurves() {
+        m_curves.clear();
+        ++m_revision;
+        UpdateLength();
+    }
     const std::vector<CurveBinding>& curves() const { return m_curves; }
 
     // Kept in time order (events of one time in the order added). A non-finite time or an
@@ -82,6 +87,8 @@ public:
 
     // The time of the last key or event (0 for an empty clip).
     float length() const { return m_length; }
+    // Changes whenever the curve list does, so players know to bind again.
+    uint64_t curvesRevision() const { return m_revision; }
 
     // Applies the clip at `time` (clamped to 0 .. length) to `root` and its children now, with
     // no events: what a player does each frame, without its cache.
@@ -93,6 +100,7 @@ private:
     std::vector<CurveBinding> m_curves;
     std::vector<AnimationEvent> m_events;
     float m_length = 0.0f;
+    uint64_t m_revision = 0;
 };
 
 // Sets one animated property of `t` (colours on `graphic`, nothing without one). With `euler`,
