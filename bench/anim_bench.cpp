@@ -55,7 +55,9 @@ void RunCurve(benchmark::State& state, const AnimationCurve& curve, float span) 
 void BM_CurveEvaluate2Keys(benchmark::State& state) {
     RunCurve(state, AnimationCurve({Keyframe(0, 0, 0, 2), Keyframe(2, 1, 0, 0)}), 2.0f);
 }
-void BM_CurveEvaluate16Keys(benchmark::State& state) { RunCurve(state, Wavy(16, false), 15.0f); }
+void BM_CurveEvaluate16Keys(benchmark::State& state) {
+    RunCurve(state, Wavy(16, false), 15.0f);
+}
 void BM_CurveEvaluate16KeysWeighted(benchmark::State& state) {
     RunCurve(state, Wavy(16, true), 15.0f);
 }

@@ -287,6 +287,19 @@ TEST_F(AnimationClipTest, CurvesChangedWhilePlayingAreBoundAgain) {
     EXPECT_NEAR(X(o), 1.0f, 1e-4f) << "x stays where the removed curve left it";
 }
 
+// Regression: playing a default clip whose name another added clip held replaced that clip.
+TEST_F(AnimationClipTest, TheDefaultClipNeverReplacesANamedOne) {
+    SceneObject* o = SceneObject::Create("o");
+    auto* a = o->AddComponent<Animation>();
+    auto named = MoveClip();
+    a->AddClip(named, "move");
+    a->clip = MoveClip();  // also called "move"
+    ASSERT_TRUE(a->Play());
+    EXPECT_EQ(a->GetClipCount(), 2);
+    EXPECT_EQ(a->GetState("move")->clip(), named);
+    EXPECT_TRUE(a->IsPlaying("move (default)"));
+}
+
 TEST_F(AnimationClipTest, UnscaledTimeIgnoresTheTimeScale) {
     engine.GetClock().SetTimeScale(0.5);
     SceneObject* scaled = SceneObject::Create("scaled");

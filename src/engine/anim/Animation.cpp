@@ -106,7 +106,10 @@ bool Animation::Play() {
     for (const auto& s : m_states) {
         if (s->m_clip == clip) return Play(s->m_name);
     }
-    AddClip(clip, clip->name.empty() ? std::string("default") : clip->name);
+    // Under its own name, unless another clip holds that name: never replace that one.
+    std::string name = clip->name.empty() ? std::string("default") : clip->name;
+    while (Find(name)) name += " (default)";
+    AddClip(clip, name);
     return Play(m_states.back()->m_name);
 }
 

@@ -57,22 +57,31 @@ float EvaluateSegment(const Keyframe& a, const Keyframe& b, float time) {
         return (2.0f * s3 - 3.0f * s2 + 1.0f) * a.value + (s3 - 2.0f * s2 + s) * m0 +
                (-2.0f * s3 + 3.0f * s2) * b.value + (s3 - s2) * m1;
     }
-    // Handles clamped to the segment keep x(u) monotonic, so bisection finds the one u. In
-    // double: where x(u) is flat (full weights) a float u would be off by a few thousandths.
+    // Handles clamped to the segment keep x(u) monotonic, so there is one u for s. In double:
+    // where x(u) is flat (full weights) a float u would be off by a few thousandths.
     const double wOut = outWeighted ? std::clamp(a.outWeight, 0.0f, 1.0f) : kThird;
     const double wIn = inWeighted ? std::clamp(b.inWeight, 0.0f, 1.0f) : kThird;
     const double x1 = wOut;
     const double x2 = 1.0 - wIn;
+    // Newton steps kept inside a shrinking bracket; a step that would leave it bisects.
     double lo = 0.0;
     double hi = 1.0;
-    for (int i = 0; i < 52; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        if (Bezier(0.0, x1, x2, 1.0, mid) < s)
-            lo = mid;
+    double u = s;
+    for (int i = 0; i < 64; ++i) {
+        const double x = Bezier(0.0, x1, x2, 1.0, u) - s;
+        if (x == 0.0) break;
+        if (x < 0.0)
+            lo = u;
         else
-            hi = mid;
+            hi = u;
+        const double v = 1.0 - u;
+        const double slope = 3.0 * (v * v * x1 + 2.0 * v * u * (x2 - x1) + u * u * (1.0 - x2));
+        double next = slope > 0.0 ? u - x / slope : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        const bool settled = std::fabs(next - u) < 1e-13;
+        u = next;
+        if (settled) break;
     }
-    const double u = 0.5 * (lo + hi);
     const double y1 = a.value + wOut * dt * a.outTangent;
     const double y2 = b.value - wIn * dt * b.inTangent;
     return static_cast<float>(Bezier(a.value, y1, y2, b.value, u));
