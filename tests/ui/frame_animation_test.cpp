@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -294,6 +295,14 @@ TEST_F(FrameAnimationTest, AShortenedFrameListWrapsIntoRange) {
     EXPECT_GE(a->currentFrameIndex, 0);
     EXPECT_LT(a->currentFrameIndex, 2);
     EXPECT_EQ(Shown(a), a->currentFrameIndex == 0 ? "A" : "B");
+}
+
+// Regression: a speed curve giving NaN made every interval test false, so the animation froze.
+TEST_F(FrameAnimationTest, ANaNSpeedPlaysAtTheNominalRate) {
+    auto* a = SpriteAnim({0, 1, 2, 3});
+    a->SetCurve(std::make_shared<engine::AnimationCurve>(
+        engine::AnimationCurve::Constant(0, 1, std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ(Run(a, 5), "BBCCD");
 }
 
 // Regression: a finish handler that destroyed the object left the step writing to it; the
