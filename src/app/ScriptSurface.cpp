@@ -52,6 +52,9 @@ script::Registry& ScriptRegistry() {
         RegisterUiImageVariants(r);
         RegisterUITools(r);
         RegisterAtlasImages(r);
+        RegisterUIEmojiText(r);
+        RegisterUINumberText(r);
+        RegisterUITextSpacing(r);
         return r;
     }();
     return reg;

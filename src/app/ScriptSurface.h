@@ -52,5 +52,8 @@ void RegisterUISlider(script::Registry& reg);
 void RegisterUiImageVariants(script::Registry& reg);
 void RegisterUITools(script::Registry& reg);
 void RegisterAtlasImages(script::Registry& reg);
+void RegisterUIEmojiText(script::Registry& reg);
+void RegisterUINumberText(script::Registry& reg);
+void RegisterUITextSpacing(script::Registry& reg);
 
 }  // namespace rk

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/Log.h"
+#include "engine/text/TextMarkup.h"
 
 namespace rk::EmojiText {
 
@@ -66,12 +67,8 @@ const RE2& TagPattern() {
 }  // namespace
 
 int Utf16Length(std::string_view utf8) {
-    int n = 0;
-    for (unsigned char c : utf8) {
-        if ((c & 0xC0) == 0x80) continue;  // continuation byte
-        n += c >= 0xF0 ? 2 : 1;            // four-byte sequences are surrogate pairs
-    }
-    return n;
+    // The generator's own decoding, so malformed bytes count as it draws them.
+    return static_cast<int>(engine::Utf8ToUtf16(utf8).size());
 }
 
 EmojiTagData::ParseResult EmojiTagData::TryParse(std::string_view param, int size,

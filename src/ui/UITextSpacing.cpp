@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "engine/ui/Text.h"
 #include "ui/EmojiTagData.h"
 
 namespace rk {
@@ -20,6 +21,23 @@ UITextSpacing::HorizontalAligmentType UITextSpacing::AlignmentOf(engine::TextAnc
         default:
             return HorizontalAligmentType::Right;
     }
+}
+
+void UITextSpacing::SetSpacing(float spacing) {
+    Spacing = spacing;
+    if (auto* g = sceneObject()->GetComponent<engine::Graphic>()) g->SetVerticesDirty();
+}
+
+void UITextSpacing::ModifyMesh(engine::VertexHelper& vh) {
+    if (!IsActiveAndEnabled() || vh.currentVertCount() == 0) return;
+    auto* text = sceneObject()->GetComponent<engine::Text>();
+    if (!text) {
+        engine::Log::Error("Missing Text component");
+        return;
+    }
+    if (Spacing == 0) return;
+    std::vector<engine::Vertex> stream = vh.GetUIVertexStream();
+    ShiftStream(stream, BuildLines(text->text()), AlignmentOf(text->alignment()), Spacing, &vh);
 }
 
 std::vector<UITextSpacing::Line> UITextSpacing::BuildLines(std::string_view text) {

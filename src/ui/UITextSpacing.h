@@ -39,6 +39,8 @@ class UITextSpacing : public engine::Component, public engine::MeshModifier {
     };
 
     float Spacing = 1.0f;
+    // Sets Spacing and marks the object's graphic for a new mesh.
+    void SetSpacing(float spacing);
 
     void ModifyMesh(engine::VertexHelper& vh) override;
 
