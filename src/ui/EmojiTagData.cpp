@@ -31,7 +31,7 @@ IntField ParseInt(std::string_view s, int& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     if (r.ec == std::errc::result_out_of_range) return IntField::Overflow;
     return r.ec == std::errc() && r.ptr == s.data() + s.size() ? IntField::Ok
-                                                                : IntField::NotInteger;
+                                                               : IntField::NotInteger;
 }
 
 // Colours come from chat lines other players typed: only plain hex digits reach the markup.
@@ -147,8 +147,7 @@ EmojiTagData::EmojiTagData(std::string_view param, int size) {
 }
 
 void EmojiTagData::SetStartPosition(engine::Vector3 position) {
-    StartPosition = {position.x,
-                     position.y - ((Height - static_cast<float>(Size)) * 0.5f + 2.0f),
+    StartPosition = {position.x, position.y - ((Height - static_cast<float>(Size)) * 0.5f + 2.0f),
                      position.z};
 }
 
@@ -183,8 +182,8 @@ std::string ParseTags(std::string_view source, int size, std::vector<EmojiTagDat
             case EmojiTagData::ParseResult::Invalid:
                 throw std::invalid_argument("SetText: tag <t=" + std::string(param) + ">: " + why);
             case EmojiTagData::ParseResult::AsText:
-                engine::Log::Warning("EmojiText: tag <t=" + std::string(param) + "> shown as text: " +
-                                     why);
+                engine::Log::Warning("EmojiText: tag <t=" + std::string(param) +
+                                     "> shown as text: " + why);
                 continue;
             case EmojiTagData::ParseResult::Ok:
                 break;

@@ -81,8 +81,8 @@ std::string Fixed(double value, int decimals) {
     std::string kept = digits.substr(0, point);
     std::string frac = digits.substr(point + 1);
     kept += frac.substr(0, static_cast<size_t>(decimals));
-    const bool roundUp = static_cast<size_t>(decimals) < frac.size() &&
-                         frac[static_cast<size_t>(decimals)] >= '5';
+    const bool roundUp =
+        static_cast<size_t>(decimals) < frac.size() && frac[static_cast<size_t>(decimals)] >= '5';
     if (roundUp) {
         int i = static_cast<int>(kept.size()) - 1;
         while (i >= 0 && kept[static_cast<size_t>(i)] == '9') kept[static_cast<size_t>(i--)] = '0';

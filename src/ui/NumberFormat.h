@@ -28,8 +28,8 @@ std::string WithMaxDigits(int64_t num, int maxDigits);
 // The shortest fixed-point text that reads back as the same double: 1.23 -> "1.23", 1e6 ->
 // "1000000".
 std::string RoundTrip(double value);
-// `value` with exactly `decimals` decimals (a negative count is 0), ties away from zero; a value that rounds to zero has no minus sign. NaN and infinities read "NaN",
-// "Infinity", "-Infinity".
+// `value` with exactly `decimals` decimals (a negative count is 0), ties away from zero; a value
+// that rounds to zero has no minus sign. NaN and infinities read "NaN", "Infinity", "-Infinity".
 std::string Fixed(double value, int decimals);
 
 }  // namespace rk::NumberFormat

@@ -95,10 +95,9 @@ void UIEmojiText::OnPopulateMesh(engine::VertexHelper& mesh, engine::Rect rect) 
                     closeBound(*current);
                     buttonBound = c;
                 } else {
-                    buttonBound = {std::min(buttonBound.minX, c.minX),
-                                   std::min(buttonBound.minY, c.minY),
-                                   std::max(buttonBound.maxX, c.maxX),
-                                   std::max(buttonBound.maxY, c.maxY)};
+                    buttonBound = {
+                        std::min(buttonBound.minX, c.minX), std::min(buttonBound.minY, c.minY),
+                        std::max(buttonBound.maxX, c.maxX), std::max(buttonBound.maxY, c.maxY)};
                 }
                 lastLine = line;
             }
@@ -162,8 +161,8 @@ void UIEmojiText::Report() {
         if (!tag.Valid) continue;
         const int type = static_cast<int>(tag.Type);
         if (tag.UseQuad()) {
-            items.push_back({tag.Id, type, tag.Width, tag.Height, tag.StartPosition.x,
-                             tag.StartPosition.y});
+            items.push_back(
+                {tag.Id, type, tag.Width, tag.Height, tag.StartPosition.x, tag.StartPosition.y});
         } else if (tag.boundList()) {
             for (const auto& r : *tag.boundList())
                 items.push_back({tag.Id, type, r.x, r.y, r.z, r.w});

@@ -16,8 +16,8 @@ namespace rk {
 namespace {
 
 // Font `index` of the collection on `host`'s object, found once and kept in `collection`.
-void SetFontFromCollection(engine::Text& host, engine::Ref<UIFontCollection>& collection,
-                           int index, const char* who) {
+void SetFontFromCollection(engine::Text& host, engine::Ref<UIFontCollection>& collection, int index,
+                           const char* who) {
     if (!collection) collection = host.sceneObject()->GetComponent<UIFontCollection>();
     if (!collection) {
         engine::Log::Error(std::string(who) + ".SetFontByIndex: no UIFontCollection on " +
@@ -118,9 +118,9 @@ void UIText::AutoMaxSize() {
     float a = 1;
     if (maxFontWidth != 0) {
         if (auto* f = fitter.Get()) f->SetLayoutHorizontal();
-        const float w = originalScaleX * (rt->rect().width +
-                                          spacing * static_cast<float>(
-                                                        EmojiText::Utf16Length(text())));
+        const float w =
+            originalScaleX *
+            (rt->rect().width + spacing * static_cast<float>(EmojiText::Utf16Length(text())));
         if (w != 0) a = std::min(static_cast<float>(maxFontWidth) / w, 1.0f);
     }
     float b = 1;

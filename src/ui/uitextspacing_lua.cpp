@@ -21,8 +21,9 @@ void RegisterUITextSpacing(script::Registry& reg) {
         .Value("Right", int(Align::Right));
 
     reg.Class<Line>("Line", script::ObjectKind::Value)
-        .Constructor([](int startVertexIndex, int length) { return Line(startVertexIndex, length); },
-                     {"startVertexIndex", "length"})
+        .Constructor(
+            [](int startVertexIndex, int length) { return Line(startVertexIndex, length); },
+            {"startVertexIndex", "length"})
         .Property("StartVertexIndex", &Line::StartVertexIndex)
         .Property("EndVertexIndex", &Line::EndVertexIndex)
         .Property("VertexCount", &Line::VertexCount);
@@ -33,10 +34,12 @@ void RegisterUITextSpacing(script::Registry& reg) {
                   std::map<std::string, int>{{"Left", int(Align::Left)},
                                              {"Center", int(Align::Center)},
                                              {"Right", int(Align::Right)}})
-        .Static("Line", [](int startVertexIndex, int length) { return Line(startVertexIndex, length); },
+        .Static("Line",
+                [](int startVertexIndex, int length) { return Line(startVertexIndex, length); },
                 {"startVertexIndex", "length"})
-        .Property("Spacing", [](const UITextSpacing& s) { return s.Spacing; },
-                  &UITextSpacing::SetSpacing);
+        .Property(
+            "Spacing", [](const UITextSpacing& s) { return s.Spacing; },
+            &UITextSpacing::SetSpacing);
 }
 
 }  // namespace rk

@@ -79,8 +79,8 @@ TEST(EmojiTagsTest, BoundsAreMadeOnFirstUse) {
 }
 
 TEST(EmojiTagsTest, InvalidTagsAreErrors) {
-    const char* bad[] = {"x,1", "", "1", "1,", "1,abc", "3,1.5", "4,text", "0,1", "5,1", "-1,2",
-                         "4", "+,1", "--1,2"};
+    const char* bad[] = {"x,1", "",    "1",    "1,", "1,abc", "3,1.5", "4,text",
+                         "0,1", "5,1", "-1,2", "4",  "+,1",   "--1,2"};
     for (const char* param : bad) {
         EXPECT_THROW(EmojiTagData(param, 20), std::invalid_argument) << param;
         if (!*param) continue;  // "<t=>" is not a tag at all
@@ -100,13 +100,17 @@ struct ParseCase {
 
 TEST(EmojiTagsTest, ParseRewritesTagsAndKeysThemByDisplayedIndex) {
     const ParseCase cases[] = {
-        {"a<t=1,3>b<t=4,go,FF0000FF>", 20,
-         "a<quad Size=20 Width=1.5>b<color=#FF0000FF>go</color>", {1, 26}},
+        {"a<t=1,3>b<t=4,go,FF0000FF>",
+         20,
+         "a<quad Size=20 Width=1.5>b<color=#FF0000FF>go</color>",
+         {1, 26}},
         {"no tags here", 20, "no tags here", {}},
         {"<t=>", 20, "<t=>", {}},  // nothing after '=' is not a tag
         {"<t=3,5>", 30, "<quad Size=30, Width=2>", {0}},
-        {"<t=4,Open,FFCC00FF><t=2,17>", 30,
-         "<color=#FFCC00FF>Open</color><quad Size=30 Width=1.5>", {0, 29}},
+        {"<t=4,Open,FFCC00FF><t=2,17>",
+         30,
+         "<color=#FFCC00FF>Open</color><quad Size=30 Width=1.5>",
+         {0, 29}},
         // Keys count UTF-16 units: "é" is one, "😀" two.
         {"é😀<t=1,1>", 10, "é😀<quad Size=10 Width=1.5>", {3}},
         // The dot matches line breaks: the id field may not hold one, the link text may.
@@ -127,8 +131,8 @@ TEST(EmojiTagsTest, ParseRewritesTagsAndKeysThemByDisplayedIndex) {
 // markup (a "colour" of `FF0000<size=90` opens a size tag), so such a tag stays as typed.
 TEST(EmojiTagsTest, HyperlinkColourThatIsNotSixOrEightHexDigitsStaysText) {
     test::LogCapture log;
-    const char* colours[] = {"red", "FF00", "FF00000", "FF0000FFF", "GG0000", "#FF0000",
-                             "FF0000 ", "FF0000<size=90", "FF0000 <b", ""};
+    const char* colours[] = {"red",     "FF00",    "FF00000",        "FF0000FFF", "GG0000",
+                             "#FF0000", "FF0000 ", "FF0000<size=90", "FF0000 <b", ""};
     for (const char* colour : colours) {
         const std::string source = std::string("hi <t=4,link,") + colour + "> there";
         std::vector<EmojiTagData> tags;

@@ -80,17 +80,10 @@ TEST(NumberFormatTest, WithUnit) {
 
 TEST(NumberFormatTest, WithMaxDigits) {
     const UnitCase cases[] = {
-        {1234567, 3, "1.23M"},
-        {12345678, 3, "12.3M"},
-        {123456789, 3, "123M"},
-        {999999, 3, "1000K"},
-        {1000, 3, "1K"},
-        {999, 3, "999"},
-        {-1234567, 3, "-1234567"},
-        {1234567, 0, "1.234567M"},  // no budget: the whole double
-        {1234567, 1, "1M"},
-        {1234567, 5, "1.2345M"},
-        {1234567890123, 4, "1.234T"},
+        {1234567, 3, "1.23M"},     {12345678, 3, "12.3M"},    {123456789, 3, "123M"},
+        {999999, 3, "1000K"},      {1000, 3, "1K"},           {999, 3, "999"},
+        {-1234567, 3, "-1234567"}, {1234567, 0, "1.234567M"},  // no budget: the whole double
+        {1234567, 1, "1M"},        {1234567, 5, "1.2345M"},   {1234567890123, 4, "1.234T"},
         {2500, 1, "3K"},  // the whole-number head rounds ties away from zero
     };
     for (const auto& c : cases)
@@ -101,10 +94,14 @@ TEST(NumberFormatTest, WithMaxDigits) {
 // The compact forms switch units exactly at 1000, 10^6, 10^9 and 10^12.
 TEST(NumberFormatTest, UnitBoundaries) {
     const UnitCase cases[] = {
-        {999, 2, "999"},           {1000, 2, "1K"},
-        {999999, 1, "999.9K"},     {1000000, 1, "1M"},
-        {999999999, 3, "999.999M"}, {1000000000, 3, "1B"},
-        {999999999999, 3, "999.999B"}, {1000000000000, 3, "1T"},
+        {999, 2, "999"},
+        {1000, 2, "1K"},
+        {999999, 1, "999.9K"},
+        {1000000, 1, "1M"},
+        {999999999, 3, "999.999M"},
+        {1000000000, 3, "1B"},
+        {999999999999, 3, "999.999B"},
+        {1000000000000, 3, "1T"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NumberFormat::WithUnit(c.num, c.digits), c.expected) << c.num;
@@ -131,11 +128,15 @@ struct FixedCase {
 // stored just below) rounds down.
 TEST(NumberFormatTest, FixedRoundsTiesAwayFromZero) {
     const FixedCase cases[] = {
-        {2.5, 0, "3"},      {0.125, 2, "0.13"},  {2500, 0, "2500"},   {2.675, 2, "2.67"},
-        {-2.5, 0, "-3"},    {0.5, 0, "1"},       {1.5, 0, "2"},       {3.5, 0, "4"},
-        {0.05, 1, "0.1"},   {9.95, 1, "9.9"},    {9.96, 1, "10.0"},   {-0.04, 1, "0.0"},
-        {-0.0, 2, "0.00"},  {12.345, 0, "12"},   {99.999, 2, "100.00"}, {1e20, 0, "100000000000000000000"},
-        {0.0, 0, "0"},      {1.0, -3, "1"},
+        {2.5, 0, "3"},         {0.125, 2, "0.13"},
+        {2500, 0, "2500"},     {2.675, 2, "2.67"},
+        {-2.5, 0, "-3"},       {0.5, 0, "1"},
+        {1.5, 0, "2"},         {3.5, 0, "4"},
+        {0.05, 1, "0.1"},      {9.95, 1, "9.9"},
+        {9.96, 1, "10.0"},     {-0.04, 1, "0.0"},
+        {-0.0, 2, "0.00"},     {12.345, 0, "12"},
+        {99.999, 2, "100.00"}, {1e20, 0, "100000000000000000000"},
+        {0.0, 0, "0"},         {1.0, -3, "1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NumberFormat::Fixed(c.value, c.decimals), c.expected)
@@ -146,8 +147,8 @@ TEST(NumberFormatTest, FixedRoundsTiesAwayFromZero) {
 
 TEST(NumberFormatTest, RoundTripIsTheShortestTextThatReadsBack) {
     const std::pair<double, const char*> cases[] = {
-        {1.23, "1.23"},      {1000000.0, "1000000"}, {0.1, "0.1"},
-        {1.0 / 3, "0.3333333333333333"}, {123.0, "123"}, {-2.5, "-2.5"},
+        {1.23, "1.23"}, {1000000.0, "1000000"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"},
+        {123.0, "123"}, {-2.5, "-2.5"},
     };
     for (const auto& [value, expected] : cases) {
         const std::string text = NumberFormat::RoundTrip(value);

@@ -17,8 +17,8 @@ engine::VertexHelper QuadsFor(int count) {
     engine::VertexHelper mesh;
     for (int i = 0; i < count; ++i) {
         const float x = 10.0f * static_cast<float>(i);
-        const Vertex q[4] = {{{x, 0}, {}, {}}, {{x, 1}, {}, {}}, {{x + 1, 1}, {}, {}},
-                             {{x + 1, 0}, {}, {}}};
+        const Vertex q[4] = {
+            {{x, 0}, {}, {}}, {{x, 1}, {}, {}}, {{x + 1, 1}, {}, {}}, {{x + 1, 0}, {}, {}}};
         mesh.AddUIVertexQuad(q);
     }
     return mesh;
@@ -101,10 +101,10 @@ TEST(TextSpacingTest, LinesOfAText) {
 TEST(TextSpacingTest, AlignmentClasses) {
     using engine::TextAnchor;
     const std::pair<TextAnchor, Align> cases[] = {
-        {TextAnchor::UpperLeft, Align::Left},     {TextAnchor::MiddleLeft, Align::Left},
-        {TextAnchor::LowerLeft, Align::Left},     {TextAnchor::UpperCenter, Align::Center},
+        {TextAnchor::UpperLeft, Align::Left},      {TextAnchor::MiddleLeft, Align::Left},
+        {TextAnchor::LowerLeft, Align::Left},      {TextAnchor::UpperCenter, Align::Center},
         {TextAnchor::MiddleCenter, Align::Center}, {TextAnchor::LowerCenter, Align::Center},
-        {TextAnchor::UpperRight, Align::Right},   {TextAnchor::MiddleRight, Align::Right},
+        {TextAnchor::UpperRight, Align::Right},    {TextAnchor::MiddleRight, Align::Right},
         {TextAnchor::LowerRight, Align::Right},
     };
     for (const auto& [anchor, align] : cases) EXPECT_EQ(UITextSpacing::AlignmentOf(anchor), align);

@@ -35,7 +35,9 @@ protected:
         bg->AddComponent<engine::Image>()->SetColor({0.08f, 0.1f, 0.18f, 1});
         return root;
     }
-    static RectTransform* Rect(SceneObject* o) { return dynamic_cast<RectTransform*>(o->transform()); }
+    static RectTransform* Rect(SceneObject* o) {
+        return dynamic_cast<RectTransform*>(o->transform());
+    }
     // A coloured box at (x, y) from the lower-left corner of `parent`'s rect.
     static void Box(SceneObject* parent, float x, float y, float w, float h, engine::Color c) {
         SceneObject* o = SceneObject::Create("box", parent->transform(), true);

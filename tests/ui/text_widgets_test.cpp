@@ -106,8 +106,7 @@ TEST_F(TextWidgetsTest, EmojiTextReportsOnTheFrameAfterTheMesh) {
     EXPECT_FLOAT_EQ(reports[0].d, icon.y - ((30 - 20) * 0.5f + 2));
     // The placeholder is hidden: its quad samples the atlas's clear texel.
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(t->mesh().vertices()[static_cast<size_t>(4 + k)].uv,
-                  engine::Font::kClearUv);
+        EXPECT_EQ(t->mesh().vertices()[static_cast<size_t>(4 + k)].uv, engine::Font::kClearUv);
     // The link: one rectangle around "go" (units 43 and 44).
     EXPECT_EQ(reports[1].type, int(EmojiTagType::hyperlink));
     EXPECT_EQ(reports[1].id, 0);
@@ -356,7 +355,8 @@ TEST_F(UITextFit, ShrinksToTheMaximumWidthOnlyWhenTheLengthChanges) {
     EXPECT_NEAR(t->transform()->LocalScale().y, 1.0f, 1e-4f);
     EXPECT_EQ(t->transform()->LocalScale().z, 1.0f);
     t->SetFormatThousandNumberText(5);
-    EXPECT_EQ(t->transform()->LocalScale().x, 2.0f) << "a short text is never enlarged past the start";
+    EXPECT_EQ(t->transform()->LocalScale().x, 2.0f)
+        << "a short text is never enlarged past the start";
 }
 
 TEST_F(UITextFit, HeightLimitAndSpacing) {
@@ -510,10 +510,16 @@ TEST(TweenValueText, Table) {
         VT type;
         const char* expected;
     } cases[] = {
-        {2.5f, VT::Int, "2"},        {-2.5f, VT::Int, "-3"},       {99.99f, VT::Int, "99"},
-        {3e9f, VT::Int, "2147483647"}, {-3e9f, VT::Int, "-2147483648"},
-        {2.25f, VT::Float_One, "2.3"}, {0.125f, VT::Float_Two, "0.13"}, {7, VT::Float_Two, "7.00"},
-        {-0.001f, VT::Float_One, "0.0"}, {5, VT(9), ""},
+        {2.5f, VT::Int, "2"},
+        {-2.5f, VT::Int, "-3"},
+        {99.99f, VT::Int, "99"},
+        {3e9f, VT::Int, "2147483647"},
+        {-3e9f, VT::Int, "-2147483648"},
+        {2.25f, VT::Float_One, "2.3"},
+        {0.125f, VT::Float_Two, "0.13"},
+        {7, VT::Float_Two, "7.00"},
+        {-0.001f, VT::Float_One, "0.0"},
+        {5, VT(9), ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UITweenNumber::ValueText(c.value, c.type), c.expected) << c.value;
