@@ -428,6 +428,15 @@ TEST_F(TweenTest, CountsInFramesAndReportsTheEnd) {
     EXPECT_EQ(finished, 1);
 }
 
+TEST_F(TweenTest, CountingDownShowsTheEndValueThroughout) {
+    engine.GetClock().SetVirtual(0.5);
+    UITweenNumber* n = Count();
+    n->from = 100;
+    n->PlayTo(40, 1, UITweenNumber::ValueType::Int, "");
+    EXPECT_EQ(Run(3), (std::vector<std::string>{"40", "40", "40"}));
+    EXPECT_FALSE(n->isPlaying());
+}
+
 TEST_F(TweenTest, PlayWithFromEqualToShowsTheEndWithoutCallback) {
     UITweenNumber* n = Count();
     int finished = 0;
@@ -556,6 +565,24 @@ TEST_F(TextWidgetsTest, SpacingMovesTheTextsQuads) {
         engine::DestroyImmediate(plain->sceneObject());
         engine::DestroyImmediate(spaced->sceneObject());
     }
+}
+
+// Rows made by wrapping are not lines: the second row goes on counting from the first.
+TEST_F(TextWidgetsTest, SpacingTreatsAWrappedParagraphAsOneLine) {
+    auto* plain = Make<engine::Text>("plain", {36, 80});
+    auto* spaced = Make<engine::Text>("spaced", {36, 80});
+    for (auto* t : {plain, spaced}) {
+        t->SetText("abc def");
+        t->SetFontSize(16);
+    }
+    spaced->sceneObject()->AddComponent<UITextSpacing>()->SetSpacing(1);
+    Frames(1);
+    ASSERT_EQ(plain->cachedTextGenerator().characters()[4].line, 1) << "\"def\" wrapped";
+    for (int q = 0; q < 7; ++q)
+        EXPECT_FLOAT_EQ(spaced->mesh().vertices()[static_cast<size_t>(q * 4)].position.x -
+                            plain->mesh().vertices()[static_cast<size_t>(q * 4)].position.x,
+                        static_cast<float>(q))
+            << "quad " << q;
 }
 
 TEST_F(TextWidgetsTest, SpacingWithoutATextLogsAndLeavesTheMesh) {
