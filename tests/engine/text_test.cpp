@@ -351,6 +351,19 @@ TEST(TextGenerator, PreferredSizes) {
     }
 }
 
+TEST(TextGenerator, ControlCharactersDrawNothingAndTabsAdvanceFourSpaces) {
+    TextGenerator g;
+    g.Populate(
+        "a\tb\x1b"
+        "c",
+        Settings({400, 100}));
+    const float sp = Font::Default()->Glyph(U' ', 20).advance;
+    EXPECT_EQ(g.characters()[2].cursorPos.x - g.characters()[1].cursorPos.x, 4 * sp);
+    EXPECT_TRUE(ZeroArea(g.verts(), 1));
+    EXPECT_TRUE(ZeroArea(g.verts(), 3)) << "an escape is no .notdef box";
+    EXPECT_EQ(g.characters()[4].cursorPos.x, g.characters()[3].cursorPos.x);
+}
+
 // Random markup: tags (good, bad, unbalanced), line breaks, spaces, accents, CJK, emoji
 // (surrogate pairs), placeholders, at random wrap widths, alignments and overflow modes.
 TEST(TextGenerator, QuadRuleHoldsOverRandomMarkup) {
@@ -385,6 +398,8 @@ TEST(TextGenerator, QuadRuleHoldsOverRandomMarkup) {
         "\xC3\xA9",
         "\xE4\xB8\xAD",
         "\xFF",
+        "\t",
+        "\x1b",
         "word",
         "longerword",
         "<size=99999999999>",
