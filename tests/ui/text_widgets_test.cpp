@@ -182,9 +182,10 @@ TEST_F(TextWidgetsTest, EmojiTextHyperlinkRectanglesAcrossWrappedLines) {
             EXPECT_FLOAT_EQ(r.b, want.y) << "line " << line;
             EXPECT_FLOAT_EQ(r.c, want.z) << "line " << line;
             EXPECT_FLOAT_EQ(r.d, want.w) << "line " << line;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LE(r.d, reports[i - 1].b + 1e-3f)
                     << "each line's rectangle lies below the one before";
+            }
             ++i;
         }
         engine::DestroyImmediate(t->sceneObject());
