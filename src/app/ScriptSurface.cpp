@@ -54,6 +54,9 @@ script::Registry& ScriptRegistry() {
         RegisterAtlasImages(r);
         RegisterUIFrameAnimations(r);
         RegisterAnimationUtils(r);
+        RegisterUIEmojiText(r);
+        RegisterUINumberText(r);
+        RegisterUITextSpacing(r);
         return r;
     }();
     return reg;

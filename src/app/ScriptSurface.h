@@ -54,5 +54,8 @@ void RegisterUITools(script::Registry& reg);
 void RegisterAtlasImages(script::Registry& reg);
 void RegisterUIFrameAnimations(script::Registry& reg);
 void RegisterAnimationUtils(script::Registry& reg);
+void RegisterUIEmojiText(script::Registry& reg);
+void RegisterUINumberText(script::Registry& reg);
+void RegisterUITextSpacing(script::Registry& reg);
 
 }  // namespace rk
