@@ -52,6 +52,8 @@ script::Registry& ScriptRegistry() {
         RegisterUiImageVariants(r);
         RegisterUITools(r);
         RegisterAtlasImages(r);
+        RegisterUIButtons(r);
+        RegisterPointerListeners(r);
         return r;
     }();
     return reg;
