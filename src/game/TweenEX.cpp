@@ -6,7 +6,6 @@
 
 namespace rk {
 
-
 engine::TweenId TweenEX::MachineID = 10000;
 
 namespace {
@@ -57,12 +56,10 @@ TweenEX::Tween TweenEX::DOMachineFade(engine::CanvasGroup* g, float v, float d) 
 TweenEX::Tween TweenEX::DOMachineFade(engine::Graphic* g, float v, float d) {
     return Tag(engine::Tweens::DOFade(g, v, d));
 }
-TweenEX::Tween TweenEX::DOMachineAnchorPosX(engine::RectTransform* t, float v, float d,
-                                            bool snap) {
+TweenEX::Tween TweenEX::DOMachineAnchorPosX(engine::RectTransform* t, float v, float d, bool snap) {
     return Tag(engine::Tweens::DOAnchorPosX(t, v, d, snap));
 }
-TweenEX::Tween TweenEX::DOMachineAnchorPosY(engine::RectTransform* t, float v, float d,
-                                            bool snap) {
+TweenEX::Tween TweenEX::DOMachineAnchorPosY(engine::RectTransform* t, float v, float d, bool snap) {
     return Tag(engine::Tweens::DOAnchorPosY(t, v, d, snap));
 }
 TweenEX::Tween TweenEX::DOMachineAnchorPos(engine::RectTransform* t, Vector2 v, float d,

@@ -51,16 +51,16 @@ public:
                                float duration);
     static Tween DOMachineFade(engine::CanvasGroup* target, float endValue, float duration);
     static Tween DOMachineFade(engine::Graphic* target, float endValue, float duration);
-    static Tween DOMachineAnchorPosX(engine::RectTransform* target, float endValue,
-                                     float duration, bool snapping = false);
-    static Tween DOMachineAnchorPosY(engine::RectTransform* target, float endValue,
-                                     float duration, bool snapping = false);
-    static Tween DOMachineAnchorPos(engine::RectTransform* target, Vector2 endValue,
-                                    float duration, bool snapping = false);
+    static Tween DOMachineAnchorPosX(engine::RectTransform* target, float endValue, float duration,
+                                     bool snapping = false);
+    static Tween DOMachineAnchorPosY(engine::RectTransform* target, float endValue, float duration,
+                                     bool snapping = false);
+    static Tween DOMachineAnchorPos(engine::RectTransform* target, Vector2 endValue, float duration,
+                                    bool snapping = false);
     static Tween DOMachineScale(engine::Transform* target, Vector3 endValue, float duration);
     static Tween DOMachineScale(engine::Transform* target, float endValue, float duration);
-    static Tween DOMachineSizeDelta(engine::RectTransform* target, Vector2 endValue,
-                                    float duration, bool snapping = false);
+    static Tween DOMachineSizeDelta(engine::RectTransform* target, Vector2 endValue, float duration,
+                                    bool snapping = false);
     static Sequence DOMachineJumpAnchorPos(engine::RectTransform* target, Vector2 endValue,
                                            float jumpPower, int numJumps, float duration,
                                            bool snapping = false);

@@ -16,8 +16,7 @@ protected:
     SceneObject* MakeObject(const char* name = "obj") { return SceneObject::Create(name); }
     float value = 0.0f;
     Tween FloatTo(float end, float duration) {
-        return Tweens::To([this] { return value; }, [this](float v) { value = v; }, end,
-                          duration);
+        return Tweens::To([this] { return value; }, [this](float v) { value = v; }, end, duration);
     }
 };
 

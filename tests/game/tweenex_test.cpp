@@ -45,11 +45,11 @@ TEST_F(TweenEXTest, MachineMovePausesAndResumesOtherTweensRunOn) {
 
 TEST_F(TweenEXTest, ChangedMachineIdTagsLaterTweensOnly) {
     float a = 0, b = 0;
-    engine::Tween first = TweenEX::CreateMachineTweenTo([&] { return a; }, [&](float v) { a = v; },
-                                                        1.0f, 1.0f);
+    engine::Tween first =
+        TweenEX::CreateMachineTweenTo([&] { return a; }, [&](float v) { a = v; }, 1.0f, 1.0f);
     TweenEX::MachineID = "reels";
-    engine::Tween second = TweenEX::CreateMachineTweenTo([&] { return b; },
-                                                         [&](float v) { b = v; }, 1.0f, 1.0f);
+    engine::Tween second =
+        TweenEX::CreateMachineTweenTo([&] { return b; }, [&](float v) { b = v; }, 1.0f, 1.0f);
     EXPECT_EQ(first.Id(), engine::TweenId(10000));
     EXPECT_EQ(second.Id(), engine::TweenId("reels"));
     TweenEX::TweenMachinePause();

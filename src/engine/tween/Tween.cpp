@@ -97,7 +97,7 @@ struct Slot {
 
     // state
     bool playing = true;
-    bool started = false;   // start value read, start callback run
+    bool started = false;  // start value read, start callback run
     bool complete = false;
     double delayElapsed = 0.0;
     double position = 0.0;  // after the delay, loops included
@@ -240,9 +240,7 @@ public:
         return s.duration * std::max(1, s.loops);
     }
     // Length inside a sequence: endless loops play once there.
-    double NestedLength(const Slot& s) const {
-        return s.delay + s.duration * std::max(1, s.loops);
-    }
+    double NestedLength(const Slot& s) const { return s.delay + s.duration * std::max(1, s.loops); }
 };
 
 Manager& M() {
@@ -594,8 +592,8 @@ bool WriteRotation(Slot& s, const float* v) {
             q = base * turn;
         } else {
             // World axes: for a local rotation the parent's frame stands in for the world.
-            const Quaternion parent = Local && t->Parent() ? t->Parent()->Rotation()
-                                                           : Quaternion::Identity();
+            const Quaternion parent =
+                Local && t->Parent() ? t->Parent()->Rotation() : Quaternion::Identity();
             if (Local) {
                 q = Quaternion::Inverse(parent) * turn * parent * base;
             } else {
@@ -795,8 +793,8 @@ bool ActComplete(uint32_t i) {
 
 // ---- Tween handle ----------------------------------------------------------------------------
 
-#define RK_TWEEN_SLOT_OR(ret)             \
-    Slot* s = M().Get(*this);             \
+#define RK_TWEEN_SLOT_OR(ret) \
+    Slot* s = M().Get(*this); \
     if (!s) return ret
 
 Tween& Tween::SetEase(Ease ease) {
@@ -1006,8 +1004,8 @@ void ShiftAll(Slot& seq, double by) {
 
 }  // namespace
 
-#define RK_SEQ_SLOT_OR_SELF                                     \
-    Slot* s = M().Get(*this);                                   \
+#define RK_SEQ_SLOT_OR_SELF   \
+    Slot* s = M().Get(*this); \
     if (!s || !s->isSequence) return *this
 
 Sequence& Sequence::Append(Tween t) {
@@ -1029,8 +1027,7 @@ Sequence& Sequence::Insert(float seconds, Tween t) {
 Sequence& Sequence::Prepend(Tween t) {
     RK_SEQ_SLOT_OR_SELF;
     Slot* c = M().Get(t);
-    if (!c || c->parent != kNone || c->started || s->started || t.Index() == m_index)
-        return *this;
+    if (!c || c->parent != kNone || c->started || s->started || t.Index() == m_index) return *this;
     const double len = M().NestedLength(*c);
     ShiftAll(*s, len);
     Adopt(*s, m_index, t, 0.0);
@@ -1067,14 +1064,30 @@ namespace Tweens {
 
 namespace {
 
-void Pack(float x, float* v) { v[0] = x; }
-void Pack(Vector2 x, float* v) { v[0] = x.x, v[1] = x.y; }
-void Pack(Vector3 x, float* v) { v[0] = x.x, v[1] = x.y, v[2] = x.z; }
-void Pack(Color x, float* v) { v[0] = x.r, v[1] = x.g, v[2] = x.b, v[3] = x.a; }
-void Unpack(const float* v, float& x) { x = v[0]; }
-void Unpack(const float* v, Vector2& x) { x = Vector2(v[0], v[1]); }
-void Unpack(const float* v, Vector3& x) { x = Vector3(v[0], v[1], v[2]); }
-void Unpack(const float* v, Color& x) { x = Color(v[0], v[1], v[2], v[3]); }
+void Pack(float x, float* v) {
+    v[0] = x;
+}
+void Pack(Vector2 x, float* v) {
+    v[0] = x.x, v[1] = x.y;
+}
+void Pack(Vector3 x, float* v) {
+    v[0] = x.x, v[1] = x.y, v[2] = x.z;
+}
+void Pack(Color x, float* v) {
+    v[0] = x.r, v[1] = x.g, v[2] = x.b, v[3] = x.a;
+}
+void Unpack(const float* v, float& x) {
+    x = v[0];
+}
+void Unpack(const float* v, Vector2& x) {
+    x = Vector2(v[0], v[1]);
+}
+void Unpack(const float* v, Vector3& x) {
+    x = Vector3(v[0], v[1], v[2]);
+}
+void Unpack(const float* v, Color& x) {
+    x = Color(v[0], v[1], v[2], v[3]);
+}
 
 template <class V, int N>
 Tween ToCustom(std::function<V()> getter, std::function<void(V)> setter, V endValue,
@@ -1085,9 +1098,7 @@ Tween ToCustom(std::function<V()> getter, std::function<void(V)> setter, V endVa
                    getter && setter ? &ReadCustom : nullptr);
     Slot& s = M().slots[t.Index()];
     if (getter && setter) {
-        s.get = [g = std::move(getter)](float* v) {
-            Pack(g(), v);
-        };
+        s.get = [g = std::move(getter)](float* v) { Pack(g(), v); };
         s.set = [st = std::move(setter)](const float* v) {
             V x;
             Unpack(v, x);
@@ -1144,8 +1155,8 @@ constexpr auto kSetScale = &T3::SetLocalScale;
 
 template <Vector3 (Transform::*G)() const, void (Transform::*S)(Vector3), int Axis>
 Tween Vec3Tween(Transform* t, const float* end, float duration, bool snapping) {
-    Tween tw = MakeOn(t, Axis < 0 ? 3 : 1, end, duration, &WriteVec3<G, S, Axis>,
-                      &ReadVec3<G, S, Axis>);
+    Tween tw =
+        MakeOn(t, Axis < 0 ? 3 : 1, end, duration, &WriteVec3<G, S, Axis>, &ReadVec3<G, S, Axis>);
     tw.SetSnapping(snapping);
     return tw;
 }
@@ -1219,8 +1230,8 @@ constexpr auto kSetSize = &RT::SetSizeDelta;
 
 template <Vector2 (RectTransform::*G)() const, void (RectTransform::*S)(Vector2), int Axis>
 Tween Vec2Tween(RectTransform* t, const float* end, float duration, bool snapping) {
-    Tween tw = MakeOn(t, Axis < 0 ? 2 : 1, end, duration, &WriteVec2<G, S, Axis>,
-                      &ReadVec2<G, S, Axis>);
+    Tween tw =
+        MakeOn(t, Axis < 0 ? 2 : 1, end, duration, &WriteVec2<G, S, Axis>, &ReadVec2<G, S, Axis>);
     tw.SetSnapping(snapping);
     return tw;
 }
@@ -1354,16 +1365,18 @@ int Complete(TweenTarget target) {
                        &ActComplete);
 }
 bool IsTweening(const TweenId& id, bool alsoPaused) {
-    return ForMatching([&](const Slot& s) {
-               return s.id == id && !s.complete && (alsoPaused || s.playing);
-           },
-                       [](uint32_t) { return true; }) > 0;
+    return ForMatching(
+               [&](const Slot& s) {
+                   return s.id == id && !s.complete && (alsoPaused || s.playing);
+               },
+               [](uint32_t) { return true; }) > 0;
 }
 bool IsTweening(TweenTarget target, bool alsoPaused) {
-    return ForMatching([&](const Slot& s) {
-               return target && s.target == target && !s.complete && (alsoPaused || s.playing);
-           },
-                       [](uint32_t) { return true; }) > 0;
+    return ForMatching(
+               [&](const Slot& s) {
+                   return target && s.target == target && !s.complete && (alsoPaused || s.playing);
+               },
+               [](uint32_t) { return true; }) > 0;
 }
 int ActiveCount() {
     return M().alive;

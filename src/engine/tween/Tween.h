@@ -72,8 +72,8 @@ private:
 struct TweenTarget {
     uint64_t key = 0;
     TweenTarget() = default;
-    TweenTarget(const Object* object);                     // NOLINT: targets convert implicitly
-    TweenTarget(const Material* material);                 // NOLINT
+    TweenTarget(const Object* object);                      // NOLINT: targets convert implicitly
+    TweenTarget(const Material* material);                  // NOLINT
     TweenTarget(const std::shared_ptr<Material>& material)  // NOLINT
         : TweenTarget(material.get()) {}
     bool operator==(const TweenTarget&) const = default;
@@ -137,7 +137,7 @@ public:
     bool IsNested() const;
     float Duration(bool includeLoops = true) const;  // -1 for endless loops with includeLoops
     float Delay() const;
-    float Elapsed(bool includeLoops = true) const;   // position after the delay
+    float Elapsed(bool includeLoops = true) const;  // position after the delay
     int CompletedLoops() const;
     int Loops() const;
     TweenId Id() const;
@@ -179,14 +179,38 @@ public:
     Sequence& PrependInterval(float seconds);
 
     // Chaining with the sequence type kept.
-    Sequence& SetEase(Ease e) { Tween::SetEase(e); return *this; }
-    Sequence& SetDelay(float s) { Tween::SetDelay(s); return *this; }
-    Sequence& SetLoops(int n, LoopType t = LoopType::Restart) { Tween::SetLoops(n, t); return *this; }
-    Sequence& SetId(TweenId id) { Tween::SetId(std::move(id)); return *this; }
-    Sequence& SetTarget(TweenTarget t) { Tween::SetTarget(t); return *this; }
-    Sequence& SetUnscaled(bool u = true) { Tween::SetUnscaled(u); return *this; }
-    Sequence& OnComplete(std::function<void()> fn) { Tween::OnComplete(std::move(fn)); return *this; }
-    Sequence& OnKill(std::function<void()> fn) { Tween::OnKill(std::move(fn)); return *this; }
+    Sequence& SetEase(Ease e) {
+        Tween::SetEase(e);
+        return *this;
+    }
+    Sequence& SetDelay(float s) {
+        Tween::SetDelay(s);
+        return *this;
+    }
+    Sequence& SetLoops(int n, LoopType t = LoopType::Restart) {
+        Tween::SetLoops(n, t);
+        return *this;
+    }
+    Sequence& SetId(TweenId id) {
+        Tween::SetId(std::move(id));
+        return *this;
+    }
+    Sequence& SetTarget(TweenTarget t) {
+        Tween::SetTarget(t);
+        return *this;
+    }
+    Sequence& SetUnscaled(bool u = true) {
+        Tween::SetUnscaled(u);
+        return *this;
+    }
+    Sequence& OnComplete(std::function<void()> fn) {
+        Tween::OnComplete(std::move(fn));
+        return *this;
+    }
+    Sequence& OnKill(std::function<void()> fn) {
+        Tween::OnKill(std::move(fn));
+        return *this;
+    }
 };
 
 // The tween facility: generic tweens, the shortcuts, and control by id or target.
