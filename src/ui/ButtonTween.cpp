@@ -1,12 +1,12 @@
-// The scale step of the button feedback.
+// The scale step of the button feedback, on the engine's tweens.
 #include "engine/Transform.h"
+#include "engine/tween/Tween.h"
 #include "ui/ButtonCore.h"
 
 namespace rk {
 
 void TweenLocalScale(engine::Transform* t, engine::Vector3 to, float seconds) {
-    (void)seconds;
-    if (t) t->SetLocalScale(to);
+    if (t) engine::Tweens::DOScale(t, to, seconds);
 }
 
 }  // namespace rk

@@ -138,6 +138,18 @@ TEST_F(ButtonTest, PressFeedbackTintsAndScalesAndTheReleaseRestoresIt) {
     EXPECT_NEAR(buttonObject->transform()->LocalScale().x, 2.0f, 1e-4f);
 }
 
+TEST_F(ButtonTest, TheScaleEasesDownOverAFewHundredthsOfASecond) {
+    button->playAnim = true;
+    Play("1 pointer 100 100\n1 button 0 down\n", 1, {{1, 0.01}});
+    const float first = buttonObject->transform()->LocalScale().x;
+    Play("", 1, {{1, 0.02}});
+    const float mid = buttonObject->transform()->LocalScale().x;
+    EXPECT_LT(mid, first);
+    EXPECT_GT(mid, 0.95f + 1e-4f) << "not there yet after 0.03 s of 0.05";
+    Play("", 1, {{1, 0.03}});
+    EXPECT_NEAR(buttonObject->transform()->LocalScale().x, 0.95f, 1e-5f);
+}
+
 TEST_F(ButtonTest, FeedbackSwitches) {
     struct Case {
         bool playAnim, playPressScale, playPressColor;
