@@ -54,6 +54,7 @@ script::Registry& ScriptRegistry() {
         RegisterAtlasImages(r);
         RegisterUIButtons(r);
         RegisterPointerListeners(r);
+        RegisterUIDropdown(r);
         return r;
     }();
     return reg;
