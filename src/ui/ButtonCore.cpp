@@ -23,7 +23,9 @@ namespace ee = engine::ExecuteEvents;
 
 namespace {
 
-double FrameTime() { return engine::Engine::Current().GetClock().Time(); }
+double FrameTime() {
+    return engine::Engine::Current().GetClock().Time();
+}
 
 engine::Graphic* GraphicOn(const SceneObject* o) {
     return o ? o->GetComponent<engine::Graphic>() : nullptr;
@@ -66,9 +68,13 @@ void ButtonCore::CoreAwake(engine::Component& self) {
     if (Transform* t = self.transform()) settingScale = t->LocalScale();
 }
 
-void ButtonCore::CoreRemap(const engine::ReferenceRemap& remap) { remap(pressChildren); }
+void ButtonCore::CoreRemap(const engine::ReferenceRemap& remap) {
+    remap(pressChildren);
+}
 
-std::string ButtonCore::Label(const char* field) const { return m_typeName + "." + field; }
+std::string ButtonCore::Label(const char* field) const {
+    return m_typeName + "." + field;
+}
 
 engine::Graphic* ButtonCore::OwnGraphic() {
     // Scripts often add the graphic after the button: look again while there is none.

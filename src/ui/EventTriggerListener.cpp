@@ -15,7 +15,9 @@ using engine::PointerEventData;
 using engine::SceneObject;
 namespace ee = engine::ExecuteEvents;
 
-EventTriggerListener::EventTriggerListener() { results.reserve(16); }
+EventTriggerListener::EventTriggerListener() {
+    results.reserve(16);
+}
 
 // A copy keeps the trigger's entries and the pass-through flag; callbacks and the gesture's
 // state start empty.

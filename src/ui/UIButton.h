@@ -46,9 +46,7 @@ class UIDragButton : public engine::Component,
                      public engine::IEndDragHandler {
     RK_COMPONENT(UIDragButton)
     UIDragButton() { SetNoFrameCalls(); }
-    UIDragButton(const UIDragButton& o) : engine::Component(o), ButtonCore(o) {
-        SetNoFrameCalls();
-    }
+    UIDragButton(const UIDragButton& o) : engine::Component(o), ButtonCore(o) { SetNoFrameCalls(); }
 
     void OnPointerDown(engine::PointerEventData& data) override { CorePointerDown(data); }
     void OnPointerUp(engine::PointerEventData& data) override { CorePointerUp(data); }

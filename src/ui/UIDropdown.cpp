@@ -33,7 +33,9 @@ void UIDropdownItem::OnPointerClick(engine::PointerEventData&) {
     if (onClick) onClick.Guarded("UIDropdownItem.onClick", this);
 }
 
-void UIDropdownItem::RemapReferences(const engine::ReferenceRemap& remap) { remap(itemLabel); }
+void UIDropdownItem::RemapReferences(const engine::ReferenceRemap& remap) {
+    remap(itemLabel);
+}
 
 UIDropdown::UIDropdown(const UIDropdown& o)
     : engine::Component(o),
@@ -46,7 +48,9 @@ void UIDropdown::Start() {
     if (SceneObject* panel = template_.Get()) panel->SetActive(false);
 }
 
-void UIDropdown::OnDestroy() { Dispose(); }
+void UIDropdown::OnDestroy() {
+    Dispose();
+}
 
 void UIDropdown::Dispose() {
     onClick.Reset();
@@ -80,8 +84,8 @@ void UIDropdown::AddOption(const std::string& item) {
     UIDropdownItem* original = templateItem.Get();
     if (!original) return;
     engine::VerticalLayoutGroup* layout = templateItemLayout.Get();
-    SceneObject* copy = SceneObject::Instantiate(*original->sceneObject(),
-                                                 layout ? layout->transform() : nullptr);
+    SceneObject* copy =
+        SceneObject::Instantiate(*original->sceneObject(), layout ? layout->transform() : nullptr);
     engine::Transform* t = copy->transform();
     t->SetLocalPosition({0, 0, 0});
     t->SetLocalRotation(engine::Quaternion::Identity());

@@ -53,8 +53,9 @@ script::ClassBuilder<W> RegisterButton(script::Registry& reg, const char* name) 
     CoreField(c, "isClick", &ButtonCore::isClick);
     CoreField(c, "isPressing", &ButtonCore::isPressing);
     CoreField(c, "colorTweenDuration", &ButtonCore::colorTweenDuration);
-    c.Property("pressChildren", [](const W& w) { return w.PressChildren(); },
-               [](W& w, const std::vector<engine::SceneObject*>& v) { w.SetPressChildren(v); });
+    c.Property(
+        "pressChildren", [](const W& w) { return w.PressChildren(); },
+        [](W& w, const std::vector<engine::SceneObject*>& v) { w.SetPressChildren(v); });
     c.Method("SetClick", [](W& w, script::OnCallBackSceneObject cb) { w.SetClick(std::move(cb)); },
              {"callBack"});
     c.Method("ClearOnClick", [](W& w) { w.ClearOnClick(); });
@@ -65,8 +66,7 @@ script::ClassBuilder<W> RegisterButton(script::Registry& reg, const char* name) 
     c.Method("SetOriginalSpriteName", [](W& w, std::string n) { w.SetOriginalSpriteName(n); },
              {"oName"});
     c.Method("OnClickVirtual", [](W& w) { w.OnClickVirtual(); });
-    c.Method("AddPressChild", [](W& w, engine::SceneObject* o) { w.AddPressChild(o); },
-             {"child"});
+    c.Method("AddPressChild", [](W& w, engine::SceneObject* o) { w.AddPressChild(o); }, {"child"});
     c.Method("RemovePressChild", [](W& w, engine::SceneObject* o) { w.RemovePressChild(o); },
              {"child"});
     c.Method("ClearPressChild", [](W& w) { w.ClearPressChild(); });

@@ -111,8 +111,9 @@ end)
 )");
     // The control's centre is at (640, 72), held from frame 4 to 9 (0.1 s: still a click); a
     // press beside it, on the bet panel, is no click.
-    test::WriteFile(dir.Path() / "clicks.input", "4 pointer 640 72\n4 button 0 down\n9 button 0 up\n"
-                                                  "11 pointer 200 72\n11 button 0 down\n12 button 0 up\n");
+    test::WriteFile(dir.Path() / "clicks.input",
+                    "4 pointer 640 72\n4 button 0 down\n9 button 0 up\n"
+                    "11 pointer 200 72\n11 button 0 down\n12 button 0 up\n");
     const fs::path demo = fs::path(RK_TEST_SOURCE_DIR).parent_path() / "demo" / "main";
     std::string out;
     ASSERT_EQ(Reelhost("LUA_PATH_5_4='" + (demo / "?.lua").string() + ";;'",

@@ -65,10 +65,8 @@ TEST_F(ListenerTest, TheClickThresholdScalesWithTheScreenDensity) {
         const char* why;
     };
     const Case cases[] = {
-        {96, 4, true, "96 dpi: 4 px is a click"},
-        {96, 5, false, "96 dpi: 5 px is not"},
-        {480, 24, true, "480 dpi: the threshold is 25"},
-        {480, 25, false, "480 dpi: 25 px is not"},
+        {96, 4, true, "96 dpi: 4 px is a click"},        {96, 5, false, "96 dpi: 5 px is not"},
+        {480, 24, true, "480 dpi: the threshold is 25"}, {480, 25, false, "480 dpi: 25 px is not"},
         {0, 0, false, "0 dpi: no click ever"},
     };
     // No drag may start, or no click would be sent at all.
@@ -119,12 +117,10 @@ TEST_F(ListenerTest, UnregisterAllEventsKeepsPressAndClick) {
 TEST_F(ListenerTest, TheTriggersOwnEntriesRunExceptForClicks) {
     EventTriggerListener* l = Make(96);
     std::vector<std::string> entries;
-    l->AddListener(engine::EventTriggerType::PointerDown, [&](PointerEventData&) {
-        entries.push_back("down");
-    });
-    l->AddListener(engine::EventTriggerType::PointerClick, [&](PointerEventData&) {
-        entries.push_back("click");
-    });
+    l->AddListener(engine::EventTriggerType::PointerDown,
+                   [&](PointerEventData&) { entries.push_back("down"); });
+    l->AddListener(engine::EventTriggerType::PointerClick,
+                   [&](PointerEventData&) { entries.push_back("click"); });
     Play("1 pointer 100 100\n1 button 0 down\n2 button 0 up\n", 2);
     EXPECT_EQ(entries, (std::vector<std::string>{"down"}));
     EXPECT_EQ(seen, (std::vector<std::string>{"down", "up", "click"}));
@@ -284,8 +280,8 @@ TEST_F(NestedTest, SidewaysIsMoreAcrossThanAlong) {
         Vector2 delta;
         bool sideways;
     };
-    const Case cases[] = {{{0, 0}, false},  {{10, 10}, false}, {{-10, 10}, false},
-                          {{10, -10}, false}, {{11, 10}, true}, {{-5, 1}, true},
+    const Case cases[] = {{{0, 0}, false},    {{10, 10}, false}, {{-10, 10}, false},
+                          {{10, -10}, false}, {{11, 10}, true},  {{-5, 1}, true},
                           {{0, -3}, false}};
     for (const Case& c : cases)
         EXPECT_EQ(NestedScrollRect::IsSideways(c.delta), c.sideways)

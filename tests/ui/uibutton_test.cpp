@@ -118,8 +118,8 @@ TEST_F(ButtonTest, AClickIsAShortStillReleaseAndTheReleaseIsReportedEitherWay) {
 TEST_F(ButtonTest, PressFeedbackTintsAndScalesAndTheReleaseRestoresIt) {
     button->playAnim = true;
     button->pressedColor = Color(0.5f, 0.5f, 0.5f, 1);
-    SceneObject* label = Element("label", buttonObject->transform(), {50, 50}, {20, 20},
-                                 Color(1, 0.5f, 0.5f, 0.4f));
+    SceneObject* label =
+        Element("label", buttonObject->transform(), {50, 50}, {20, 20}, Color(1, 0.5f, 0.5f, 0.4f));
     SceneObject* deep = Element("deep", label->transform(), {10, 10}, {4, 4}, Color(0.2f, 1, 1, 1));
     buttonObject->transform()->SetLocalScale({2, 2, 1});
     Play("1 pointer 100 100\n1 button 0 down\n", 4);
@@ -381,7 +381,8 @@ TEST_F(ButtonTest, APenetrableButtonPassesThePressOnlyToWhatLiesBehindIt) {
     EXPECT_EQ(aboveButton->Target(), buttonObject);
     EXPECT_EQ(button->Target(), back) << "not the button in front";
     Play("1 button 0 up\n", 2);
-    EXPECT_EQ(journal, (std::vector<std::string>{"above:Down", "back:Down", "above:Up", "back:Up"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"above:Down", "back:Down", "above:Up", "back:Up"}));
 }
 
 TEST_F(ButtonTest, AFailingCallbackIsLoggedAndTheRestGoesOn) {

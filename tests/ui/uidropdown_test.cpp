@@ -28,7 +28,8 @@ protected:
         dropdown = box->AddComponent<UIDropdown>();
         SceneObject* caption = SceneObject::Create("caption", box->transform(), true);
         dropdown->captionText = caption->AddComponent<Text>();
-        panel = Element("panel", box->transform(), {60, -50}, {120, 90}, Color(0.2f, 0.2f, 0.3f, 1));
+        panel =
+            Element("panel", box->transform(), {60, -50}, {120, 90}, Color(0.2f, 0.2f, 0.3f, 1));
         SceneObject* content = SceneObject::Create("content", panel->transform(), true);
         Rect(content)->SetAnchorMin({0, 0});
         Rect(content)->SetAnchorMax({1, 1});
