@@ -261,8 +261,13 @@ SceneObject* ButtonCore::PassBehind(PointerEventData& data,
             if (o == self) pastSelf = true;
             continue;
         }
-        taker = ee::ExecuteHierarchy(o, data, kind);
-        if (taker) break;
+        // A handler up the chain that is this button itself would take its own press again.
+        SceneObject* handler = ee::GetEventHandler<Handler>(o);
+        if (!handler || handler == self) continue;
+        const engine::Ref<SceneObject> keep(handler);
+        ee::Execute(handler, data, kind);
+        taker = keep.Get();
+        break;
     }
     m_passing = false;
     return taker;
@@ -282,17 +287,17 @@ void ButtonCore::OnPointerUpPenetrable(PointerEventData& data) {
 }
 
 void ButtonCore::CoreBeginDrag(PointerEventData& data) {
-    if (!penetrable) return;
+    if (!penetrable || m_passing) return;
     m_target = PassBehind(data, ee::beginDragHandler);
 }
 
 void ButtonCore::CoreDrag(PointerEventData& data) {
-    if (!penetrable) return;
+    if (!penetrable || m_passing) return;
     if (SceneObject* target = m_target.Get()) ee::Execute(target, data, ee::dragHandler);
 }
 
 void ButtonCore::CoreEndDrag(PointerEventData& data) {
-    if (!penetrable) return;
+    if (!penetrable || m_passing) return;
     SceneObject* target = m_target.Get();
     m_target = {};
     if (target) ee::Execute(target, data, ee::endDragHandler);

@@ -23,6 +23,7 @@ EventTriggerListener::EventTriggerListener() {
 // state start empty.
 EventTriggerListener::EventTriggerListener(const EventTriggerListener& o)
     : engine::EventTrigger(o), penetrable(o.penetrable) {
+    SetNoFrameCalls();
     results.reserve(16);
 }
 
@@ -71,8 +72,13 @@ SceneObject* EventTriggerListener::PassBehind(PointerEventData& data,
             if (o == self) pastSelf = true;
             continue;
         }
-        taker = ee::ExecuteHierarchy(o, data, kind);
-        if (taker) break;
+        // A handler up the chain that is this listener itself would take its own event again.
+        SceneObject* handler = ee::GetEventHandler<Handler>(o);
+        if (!handler || handler == self) continue;
+        const engine::Ref<SceneObject> keep(handler);
+        ee::Execute(handler, data, kind);
+        taker = keep.Get();
+        break;
     }
     m_passing = false;
     return taker;

@@ -17,6 +17,14 @@ class NestedScrollRect : public engine::Component,
                          public engine::IEndDragHandler {
     RK_COMPONENT(NestedScrollRect)
     NestedScrollRect() { SetNoFrameCalls(); }
+    // A copy keeps its views and direction; no drag is under way in it.
+    NestedScrollRect(const NestedScrollRect& o)
+        : engine::Component(o),
+          anotherScrollRect(o.anotherScrollRect),
+          thisIsUpAndDown(o.thisIsUpAndDown),
+          thisScrollRect(o.thisScrollRect) {
+        SetNoFrameCalls();
+    }
 
     engine::Ref<engine::ScrollRect> anotherScrollRect;
     bool thisIsUpAndDown = false;

@@ -529,6 +529,33 @@ TEST_F(DragButtonTest, HitsBehindThatTakeNoDragLeaveTheDragNowhere) {
     EXPECT_EQ(Scrolled(), 0.0f);
 }
 
+// Catches a penetrable button handing its press and drag back to itself through a descendant
+// drawn behind it (a child canvas sorted below), which looped without end.
+TEST_F(DragButtonTest, ADescendantDrawnBehindDoesNotHandTheEventsBackToTheButton) {
+    SceneObject* under = Element("under", buttonObject->transform(), {40, 40}, {80, 80});
+    auto* c = under->AddComponent<engine::Canvas>();
+    c->overrideSorting = true;
+    c->sortOrder = -5;
+    under->AddComponent<engine::GraphicRaycaster>();
+    SceneObject* farObject = SceneObject::Create("far", nullptr, true);
+    auto* farCanvas = farObject->AddComponent<engine::Canvas>();
+    farCanvas->sortOrder = -10;
+    farObject->AddComponent<engine::GraphicRaycaster>();
+    std::vector<std::string> journal;
+    SceneObject* probe = Element("probe", farObject->transform(), {100, 100}, {100, 100});
+    probe->AddComponent<PressProbe>()->journal = &journal;
+    button->penetrable = true;
+    scroll->SetEnabled(false);  // the list in between takes no drag
+    engine.Frame();
+    const auto hits = engine::EventSystem::current()->RaycastAll({100, 100});
+    ASSERT_GE(hits.size(), 3u);
+    ASSERT_EQ(hits[0].sceneObject.Get(), buttonObject);
+    Play(kDragUp, 3);
+    Play("1 button 0 up\n", 2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"probe:Down", "probe:BeginDrag", "probe:Drag",
+                                                 "probe:Drag", "probe:EndDrag"}));
+}
+
 TEST_F(DragButtonTest, ATapIsAClickAsOnUIButton) {
     int clicks = 0;
     button->onClickCallback = [&](SceneObject*) { ++clicks; };
