@@ -46,10 +46,10 @@ std::string TweenId::ToString() const {
 
 // Engine objects by slot and generation (a reused address is another target); materials by
 // address with the top bit set, so the two never meet.
-TweenTarget::TweenTarget(const Object* object) {
-    if (!object) return;
-    const ObjectId id = object->Id();
-    key = (static_cast<uint64_t>(id.index) << 32) | id.generation;
+TweenTarget::TweenTarget(const Object* object) : TweenTarget(object ? object->Id() : ObjectId{}) {}
+
+TweenTarget::TweenTarget(ObjectId id) {
+    if (id) key = (static_cast<uint64_t>(id.index) << 32) | id.generation;
 }
 
 TweenTarget::TweenTarget(const Material* material) {
