@@ -248,6 +248,11 @@ Manager& M() {
     return manager;
 }
 
+// Linear keeps double precision, so timeline placements and loop ends stay exact.
+double Eased(Ease ease, double t) {
+    return ease == Ease::Linear ? t : static_cast<double>(EaseValue(ease, static_cast<float>(t)));
+}
+
 double SnapValue(double v) {
     return std::round(v);
 }
@@ -355,7 +360,7 @@ bool Manager::SetPosition(uint32_t index, double pos) {
 
     if (t.isSequence) {
         const double d = t.duration;
-        const double q = d * EaseValue(t.ease, static_cast<float>(forward));
+        const double q = d * Eased(t.ease, forward);
         const double prev = t.seqPos;
         const int prevLoop = oldCompleted;
         const bool prevBackwards = t.loopType == LoopType::Yoyo && (prevLoop % 2) == 1;
@@ -387,7 +392,7 @@ bool Manager::SetPosition(uint32_t index, double pos) {
         }
         slots[index].seqPos = q;
     } else {
-        const double e = EaseValue(t.ease, static_cast<float>(forward));
+        const double e = Eased(t.ease, forward);
         const double factor = t.loopType == LoopType::Incremental ? loop + e : e;
         if (!Write(index, factor)) {
             KillQuietly(index);
@@ -446,7 +451,9 @@ bool Manager::RenderTimeline(uint32_t index, double from, double to) {
         const double at = item.at;
         if (item.child == kNone) {
             if (!item.callback) continue;
-            const bool crossed = forward ? (from < at && at <= to) : (to <= at && at < from);
+            // Within a microsecond counts as reached (float placements, double time).
+            const bool crossed = forward ? (at > from + kTimeEpsilon && at <= to + kTimeEpsilon)
+                                         : (at < from - kTimeEpsilon && at >= to - kTimeEpsilon);
             if (!crossed) continue;
             Call(item.callback, "sequence");
             if (!alive()) return false;
@@ -454,14 +461,14 @@ bool Manager::RenderTimeline(uint32_t index, double from, double to) {
         }
         Slot& c = slots[item.child];
         if (!c.alive || c.gen != item.childGen) continue;
-        if (to < at && !c.started) continue;
+        if (to + kTimeEpsilon < at && !c.started) continue;
         const double len = NestedLength(c);
         const double local = std::clamp(to - at, 0.0, len);
         const double prevLocal = std::clamp(from - at, 0.0, len);
         if (c.started && local == prevLocal && !(from < 0 && to >= at)) continue;
         const uint32_t child = item.child;
         const double afterDelay = local - c.delay;
-        if (afterDelay < 0 && !c.started) continue;
+        if (afterDelay + kTimeEpsilon < 0 && !c.started) continue;
         // Nested endless loops play once.
         if (c.loops < 0) c.loops = 1;
         c.delayElapsed = c.delay;
