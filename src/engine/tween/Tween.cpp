@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <exception>
 #include <limits>
 #include <string>
@@ -75,46 +74,44 @@ struct SeqItem {
 };
 
 struct Slot {
+    // What a running step reads, first (see Manager::Update's fast path).
+    double position = 0.0;  // after the delay, loops included
+    double duration = 0.0;
+    double delayElapsed = 0.0;
+    float delay = 0.0f;
+    int loops = 1;
+    int completedLoops = 0;
     uint32_t gen = 1;
-    bool alive = false;
-    bool isSequence = false;
     uint32_t parent = kNone;  // the sequence driving it
-
-    // settings
     Ease ease = kDefaultEase;
     LoopType loopType = LoopType::Restart;
     RotateMode rotateMode = RotateMode::Fast;
-    int loops = 1;
-    float delay = 0.0f;
-    double duration = 0.0;
+    int dims = 0;
+    bool alive = false;
+    bool isSequence = false;
+    bool playing = true;
+    bool started = false;  // start value read, start callback run
+    bool complete = false;
     bool unscaled = false;
     bool snapping = false;
+    WriteFn write = nullptr;
+    ObjectId object;
+    float start[4] = {};
+    float change[4] = {};
+    std::function<void(float)> setFloat;
+    std::function<void()> onUpdate;
+
     bool relative = false;
     bool autoKill = true;
     bool rotation = false;
     TweenId id;
     TweenTarget target;
-
-    // state
-    bool playing = true;
-    bool started = false;  // start value read, start callback run
-    bool complete = false;
-    double delayElapsed = 0.0;
-    double position = 0.0;  // after the delay, loops included
-    int completedLoops = 0;
-
-    // what it animates
-    int dims = 0;
-    WriteFn write = nullptr;
     ReadFn read = nullptr;
-    ObjectId object;
     std::weak_ptr<Material> material;
     int property = 0;
     std::function<void(float*)> get;
     std::function<void(const float*)> set;
-    float start[4] = {};
     float end[4] = {};
-    float change[4] = {};
     float base[4] = {};  // axis-add rotations: the rotation the tween started from
 
     // sequences
@@ -122,7 +119,29 @@ struct Slot {
     double lastAppendAt = 0.0;
     double seqPos = -1.0;  // timeline position last rendered (-1: none yet)
 
-    std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill;
+    std::function<void()> onStart, onStepComplete, onComplete, onKill;
+};
+
+// Slots in fixed chunks: addresses stay put while the pool grows (a callback may make tweens
+// while a slot of the caller is in use), and neighbours share cache lines.
+class SlotPool {
+public:
+    Slot& operator[](size_t i) { return m_chunks[i / kChunk][i % kChunk]; }
+    const Slot& operator[](size_t i) const { return m_chunks[i / kChunk][i % kChunk]; }
+    size_t size() const { return m_size; }
+    void emplace_back() {
+        if (m_size == m_chunks.size() * kChunk) m_chunks.push_back(std::make_unique<Slot[]>(kChunk));
+        ++m_size;
+    }
+    void clear() {
+        m_chunks.clear();
+        m_size = 0;
+    }
+
+private:
+    static constexpr size_t kChunk = 128;
+    std::vector<std::unique_ptr<Slot[]>> m_chunks;
+    size_t m_size = 0;
 };
 
 struct ActiveEntry {
@@ -132,7 +151,7 @@ struct ActiveEntry {
 
 class Manager {
 public:
-    std::deque<Slot> slots;  // a deque keeps slot references valid while it grows
+    SlotPool slots;
     std::vector<uint32_t> freeList;
     std::vector<uint32_t> pendingFree;  // released this frame: callbacks may still be running
     std::vector<ActiveEntry> active;    // tweens not in a sequence, in creation order
@@ -140,6 +159,7 @@ public:
     int alive = 0;
     int callDepth = 0;
     bool updating = false;
+    bool activeStale = false;  // the active list holds dead or nested entries
 
     Slot* Get(Tween t) {
         if (t.Generation() == 0 || t.Index() >= slots.size()) return nullptr;
@@ -180,6 +200,7 @@ public:
     void Release(uint32_t index) {
         Slot& s = slots[index];
         s.alive = false;
+        activeStale = true;
         ++s.gen;
         if (s.gen == 0) s.gen = 1;
         --alive;
@@ -232,6 +253,7 @@ public:
     bool RenderTimeline(uint32_t index, double from, double to);
     bool Rewind(uint32_t index);
     void Advance(uint32_t index, double dt);
+    bool StepWithinLoop(uint32_t index, Slot& s, double dt);
     void Update();
     void Reset();
 
@@ -478,6 +500,33 @@ bool Manager::RenderTimeline(uint32_t index, double from, double to) {
     return true;
 }
 
+// The common step of a running tween that stays inside its current loop: no start, no loop
+// end, no completion. False (nothing done) when the step needs the full path.
+bool Manager::StepWithinLoop(uint32_t index, Slot& s, double dt) {
+    if (!s.started || s.isSequence || s.duration <= 0.0 || s.delayElapsed < s.delay) return false;
+    const double pos = s.position + dt;
+    const int loop = s.completedLoops;
+    if (pos + kTimeEpsilon >= (loop + 1) * s.duration) return false;
+    s.position = pos;
+    const double local = std::clamp((pos - loop * s.duration) / s.duration, 0.0, 1.0);
+    const bool backwards = s.loopType == LoopType::Yoyo && (loop & 1);
+    const double e = Eased(s.ease, backwards ? 1.0 - local : local);
+    const double factor = s.loopType == LoopType::Incremental ? loop + e : e;
+    float v[4];
+    for (int i = 0; i < s.dims; ++i) {
+        double x = s.start[i] + s.change[i] * factor;
+        if (s.snapping) x = SnapValue(x);
+        v[i] = static_cast<float>(x);
+    }
+    const uint32_t gen = s.gen;
+    if (s.write && !s.write(s, v)) {
+        KillQuietly(index);
+        return true;
+    }
+    if (s.onUpdate && s.alive && s.gen == gen) Fire(index, &Slot::onUpdate, "update");
+    return true;
+}
+
 void Manager::Advance(uint32_t index, double dt) {
     Slot& s = slots[index];
     if (s.delayElapsed < s.delay) {
@@ -502,16 +551,22 @@ void Manager::Update() {
         Slot& s = slots[e.index];
         if (!s.alive || s.gen != e.gen || !s.playing || s.parent != kNone) continue;
         if (s.complete) continue;  // kept alive by SetAutoKill(false)
-        Advance(e.index, s.unscaled ? unscaled : scaled);
+        const double dt = s.unscaled ? unscaled : scaled;
+        if (StepWithinLoop(e.index, s, dt)) continue;
+        Advance(e.index, dt);
     }
-    // Drop dead entries and those now driven by a sequence, keeping the order.
-    size_t out = 0;
-    for (size_t i = 0; i < active.size(); ++i) {
-        const ActiveEntry e = active[i];
-        const Slot& s = slots[e.index];
-        if (s.alive && s.gen == e.gen && s.parent == kNone) active[out++] = e;
+    // Drop dead entries and those now driven by a sequence, keeping the order (only when some
+    // went: the walk touches every slot again).
+    if (activeStale) {
+        size_t out = 0;
+        for (size_t i = 0; i < active.size(); ++i) {
+            const ActiveEntry e = active[i];
+            const Slot& s = slots[e.index];
+            if (s.alive && s.gen == e.gen && s.parent == kNone) active[out++] = e;
+        }
+        active.resize(out);
+        activeStale = false;
     }
-    active.resize(out);
     updating = false;
     FlushFree();
 }
@@ -524,6 +579,7 @@ void Manager::Reset() {
     alive = 0;
     hookToken = 0;
     updating = false;
+    activeStale = false;
 }
 
 // ---- writers and readers for the shortcuts -------------------------------------------------
@@ -539,6 +595,11 @@ bool ReadCustom(Slot& s, float* v) {
 }
 bool WriteCustom(Slot& s, const float* v) {
     s.set(v);
+    return true;
+}
+// Floats call the setter straight, without the packing wrapper.
+bool WriteFloat(Slot& s, const float* v) {
+    s.setFloat(v[0]);
     return true;
 }
 
@@ -995,6 +1056,7 @@ bool Adopt(Slot& seq, uint32_t seqIndex, Tween t, double at) {
         return false;
     }
     c->parent = seqIndex;
+    m.activeStale = true;
     c->playing = true;
     if (c->loops < 0) c->loops = 1;
     seq.items.push_back({at, t.Index(), t.Generation(), {}});
@@ -1119,7 +1181,15 @@ Tween ToCustom(std::function<V()> getter, std::function<void(V)> setter, V endVa
 
 Tween To(std::function<float()> getter, std::function<void(float)> setter, float endValue,
          float duration) {
-    return ToCustom<float, 1>(std::move(getter), std::move(setter), endValue, duration);
+    const bool both = getter && setter;
+    Tween t = Make(1, &endValue, duration, both ? &WriteFloat : nullptr,
+                   both ? &ReadCustom : nullptr);
+    Slot& s = M().slots[t.Index()];
+    if (both) {
+        s.get = [g = std::move(getter)](float* v) { v[0] = g(); };
+        s.setFloat = std::move(setter);
+    }
+    return t;
 }
 Tween To(std::function<Vector2()> getter, std::function<void(Vector2)> setter, Vector2 endValue,
          float duration) {
@@ -1135,10 +1205,10 @@ Tween To(std::function<Color()> getter, std::function<void(Color)> setter, Color
 }
 
 Tween Virtual(float from, float to, float duration, std::function<void(float)> onValue) {
-    Tween t = Make(1, &to, duration, onValue ? &WriteCustom : nullptr, nullptr);
+    Tween t = Make(1, &to, duration, onValue ? &WriteFloat : nullptr, nullptr);
     Slot& s = M().slots[t.Index()];
     s.start[0] = from;
-    if (onValue) s.set = [fn = std::move(onValue)](const float* v) { fn(v[0]); };
+    s.setFloat = std::move(onValue);
     return t;
 }
 
