@@ -3,14 +3,14 @@
 // else in the scene); tweeny's are stepped in a plain loop, rewound when they end as our endless
 // loops are. A third row runs 10,000 transform-scale shortcuts. Global operator new / delete
 // count allocations so the timed frames prove they allocate nothing. The closing lines give the
-// time ratios against tweeny.
+// time ratios against tweeny, from the quickest of five repetitions of each.
 #include <benchmark/benchmark.h>
 
+#include <tweeny/tweeny.h>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
-#include <tweeny/tweeny.h>
 #include <vector>
 
 #include "allocation_counter.h"
@@ -26,28 +26,45 @@ constexpr int kTweens = 10000;
 constexpr int kFrameMs = 16;
 
 // The easings both sides step, in the same rotation over the tweens.
-const Ease kOurs[] = {Ease::Linear,    Ease::OutQuad,  Ease::InOutCubic, Ease::InSine,
-                      Ease::OutExpo,   Ease::OutBack,  Ease::OutElastic, Ease::OutBounce,
+const Ease kOurs[] = {Ease::Linear,     Ease::OutQuad, Ease::InOutCubic, Ease::InSine,
+                      Ease::OutExpo,    Ease::OutBack, Ease::OutElastic, Ease::OutBounce,
                       Ease::InOutQuart, Ease::InCirc};
 constexpr int kEaseKinds = static_cast<int>(std::size(kOurs));
 
 tweeny::tween<float> TweenyFor(int i) {
     auto t = tweeny::from(0.0f).to(1.0f).during(1000 + (i % 7) * 100);
     switch (i % kEaseKinds) {
-        case 0: return t.via(tweeny::easing::linear);
-        case 1: return t.via(tweeny::easing::quadraticOut);
-        case 2: return t.via(tweeny::easing::cubicInOut);
-        case 3: return t.via(tweeny::easing::sinusoidalIn);
-        case 4: return t.via(tweeny::easing::exponentialOut);
-        case 5: return t.via(tweeny::easing::backOut);
-        case 6: return t.via(tweeny::easing::elasticOut);
-        case 7: return t.via(tweeny::easing::bounceOut);
-        case 8: return t.via(tweeny::easing::quarticInOut);
-        default: return t.via(tweeny::easing::circularIn);
+        case 0:
+            return t.via(tweeny::easing::linear);
+        case 1:
+            return t.via(tweeny::easing::quadraticOut);
+        case 2:
+            return t.via(tweeny::easing::cubicInOut);
+        case 3:
+            return t.via(tweeny::easing::sinusoidalIn);
+        case 4:
+            return t.via(tweeny::easing::exponentialOut);
+        case 5:
+            return t.via(tweeny::easing::backOut);
+        case 6:
+            return t.via(tweeny::easing::elasticOut);
+        case 7:
+            return t.via(tweeny::easing::bounceOut);
+        case 8:
+            return t.via(tweeny::easing::quarticInOut);
+        default:
+            return t.via(tweeny::easing::circularIn);
     }
 }
 
 std::map<std::string, double> g_frameSeconds;
+
+// The quickest of the repetitions: the machine is shared, and slow runs say more about the
+// neighbours than about the code.
+void Keep(const std::string& name, double seconds) {
+    auto [it, fresh] = g_frameSeconds.emplace(name, seconds);
+    if (!fresh && seconds < it->second) it->second = seconds;
+}
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -80,10 +97,10 @@ void BM_TweenyStep(benchmark::State& state) {
         benchmark::DoNotOptimize(values.data());
     }
     const double frames = static_cast<double>(state.iterations());
-    g_frameSeconds["tweeny"] = spent / frames;
+    Keep("tweeny", spent / frames);
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
 }
-BENCHMARK(BM_TweenyStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweenyStep)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 void BM_EngineFloatTweens(benchmark::State& state) {
     Engine engine(FrameOptions());
@@ -108,11 +125,11 @@ void BM_EngineFloatTweens(benchmark::State& state) {
         benchmark::DoNotOptimize(values.data());
     }
     const double frames = static_cast<double>(state.iterations());
-    g_frameSeconds["engine floats"] = spent / frames;
+    Keep("engine floats", spent / frames);
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
     if (Tweens::ActiveCount() != kTweens) state.SkipWithError("tweens were lost");
 }
-BENCHMARK(BM_EngineFloatTweens)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineFloatTweens)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 void BM_EngineScaleShortcuts(benchmark::State& state) {
     Engine engine(FrameOptions());
@@ -134,11 +151,11 @@ void BM_EngineScaleShortcuts(benchmark::State& state) {
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
     }
     const double frames = static_cast<double>(state.iterations());
-    g_frameSeconds["engine scale shortcuts"] = spent / frames;
+    Keep("engine scale shortcuts", spent / frames);
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
     if (Tweens::ActiveCount() != kTweens) state.SkipWithError("tweens were lost");
 }
-BENCHMARK(BM_EngineScaleShortcuts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineScaleShortcuts)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // What a frame costs with no tween at all, for reading the rows above.
 void BM_EngineEmptyFrame(benchmark::State& state) {

@@ -73,8 +73,31 @@ struct SeqItem {
     std::function<void()> callback;
 };
 
+// Rarely read parts of a tween, kept apart so the running step walks small slots.
+struct Cold {
+    bool relative = false;
+    bool autoKill = true;
+    bool rotation = false;
+    TweenId id;
+    TweenTarget target;
+    ReadFn read = nullptr;
+    std::weak_ptr<Material> material;
+    int property = 0;
+    std::function<void(float*)> get;
+    std::function<void(const float*)> set;
+    float end[4] = {};
+    float base[4] = {};  // axis-add rotations: the rotation the tween started from
+
+    // sequences
+    std::vector<SeqItem> items;
+    double lastAppendAt = 0.0;
+    double seqPos = -1.0;  // timeline position last rendered (-1: none yet)
+
+    std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill;
+};
+
 struct Slot {
-    // What a running step reads, first (see Manager::Update's fast path).
+    // What a running step reads, first (see Manager::StepWithinLoop).
     double position = 0.0;  // after the delay, loops included
     double duration = 0.0;
     double delayElapsed = 0.0;
@@ -94,32 +117,13 @@ struct Slot {
     bool complete = false;
     bool unscaled = false;
     bool snapping = false;
+    bool hasUpdate = false;
     WriteFn write = nullptr;
     ObjectId object;
     float start[4] = {};
     float change[4] = {};
     std::function<void(float)> setFloat;
-    std::function<void()> onUpdate;
-
-    bool relative = false;
-    bool autoKill = true;
-    bool rotation = false;
-    TweenId id;
-    TweenTarget target;
-    ReadFn read = nullptr;
-    std::weak_ptr<Material> material;
-    int property = 0;
-    std::function<void(float*)> get;
-    std::function<void(const float*)> set;
-    float end[4] = {};
-    float base[4] = {};  // axis-add rotations: the rotation the tween started from
-
-    // sequences
-    std::vector<SeqItem> items;
-    double lastAppendAt = 0.0;
-    double seqPos = -1.0;  // timeline position last rendered (-1: none yet)
-
-    std::function<void()> onStart, onStepComplete, onComplete, onKill;
+    Cold* cold = nullptr;  // its partner in the pool, for the slot's whole life
 };
 
 // Slots in fixed chunks: addresses stay put while the pool grows (a callback may make tweens
@@ -130,17 +134,23 @@ public:
     const Slot& operator[](size_t i) const { return m_chunks[i / kChunk][i % kChunk]; }
     size_t size() const { return m_size; }
     void emplace_back() {
-        if (m_size == m_chunks.size() * kChunk) m_chunks.push_back(std::make_unique<Slot[]>(kChunk));
+        if (m_size == m_chunks.size() * kChunk) {
+            m_chunks.push_back(std::make_unique<Slot[]>(kChunk));
+            m_colds.push_back(std::make_unique<Cold[]>(kChunk));
+            for (size_t i = 0; i < kChunk; ++i) m_chunks.back()[i].cold = &m_colds.back()[i];
+        }
         ++m_size;
     }
     void clear() {
         m_chunks.clear();
+        m_colds.clear();
         m_size = 0;
     }
 
 private:
     static constexpr size_t kChunk = 128;
     std::vector<std::unique_ptr<Slot[]>> m_chunks;
+    std::vector<std::unique_ptr<Cold[]>> m_colds;
     size_t m_size = 0;
 };
 
@@ -212,8 +222,11 @@ public:
         for (uint32_t index : pendingFree) {
             Slot& s = slots[index];
             const uint32_t gen = s.gen;
+            Cold* cold = s.cold;
             s = Slot();
+            *cold = Cold();
             s.gen = gen;
+            s.cold = cold;
             freeList.push_back(index);
         }
         pendingFree.clear();
@@ -235,11 +248,11 @@ public:
     }
 
     // Runs a callback of slot `index`; false when that tween died meanwhile.
-    bool Fire(uint32_t index, std::function<void()> Slot::*which, const char* what) {
+    bool Fire(uint32_t index, std::function<void()> Cold::*which, const char* what) {
         Slot& s = slots[index];
-        if (!(s.*which)) return s.alive;
+        if (!(s.cold->*which)) return s.alive;
         const uint32_t gen = s.gen;
-        Call(s.*which, what);
+        Call(s.cold->*which, what);
         return slots[index].alive && slots[index].gen == gen;
     }
 
@@ -295,9 +308,10 @@ bool Manager::Write(uint32_t index, double factor) {
 bool Manager::Startup(uint32_t index) {
     Slot& s = slots[index];
     s.started = true;
-    if (s.read && !s.read(s, s.start)) return false;
-    for (int i = 0; i < s.dims; ++i) s.change[i] = s.relative ? s.end[i] : s.end[i] - s.start[i];
-    if (s.rotation && s.rotateMode == RotateMode::Fast) {
+    if (s.cold->read && !s.cold->read(s, s.start)) return false;
+    for (int i = 0; i < s.dims; ++i)
+        s.change[i] = s.cold->relative ? s.cold->end[i] : s.cold->end[i] - s.start[i];
+    if (s.cold->rotation && s.rotateMode == RotateMode::Fast) {
         // Fast: each axis the short way round.
         for (int i = 0; i < 3; ++i) {
             float c = std::fmod(s.change[i], 360.0f);
@@ -313,13 +327,13 @@ void Manager::KillQuietly(uint32_t index) {
     Slot& s = slots[index];
     if (!s.alive) return;
     // Sequence children die with their sequence.
-    for (SeqItem& item : s.items) {
+    for (SeqItem& item : s.cold->items) {
         if (item.child != kNone && slots[item.child].alive &&
             slots[item.child].gen == item.childGen)
             KillQuietly(item.child);
     }
     // Moved out first: the release may reset the slot at once.
-    std::function<void()> onKill = std::move(s.onKill);
+    std::function<void()> onKill = std::move(s.cold->onKill);
     Release(index);
     Call(onKill, "kill");
 }
@@ -331,11 +345,11 @@ void Manager::Kill(uint32_t index, bool complete) {
         const uint32_t gen = s.gen;
         if (s.loops < 0) s.loops = s.completedLoops + 1;
         s.delayElapsed = s.delay;
-        const bool keep = s.autoKill;
-        s.autoKill = false;  // the kill below does it, once
+        const bool keep = s.cold->autoKill;
+        s.cold->autoKill = false;  // the kill below does it, once
         if (!SetPosition(index, FullDuration(s))) return;
         if (!slots[index].alive || slots[index].gen != gen) return;
-        slots[index].autoKill = keep;
+        slots[index].cold->autoKill = keep;
     }
     KillQuietly(index);
 }
@@ -349,7 +363,7 @@ bool Manager::SetPosition(uint32_t index, double pos) {
             KillQuietly(index);
             return false;
         }
-        if (!Fire(index, &Slot::onStart, "start")) return false;
+        if (!Fire(index, &Cold::onStart, "start")) return false;
     }
     Slot& t = slots[index];
     const double full = FullDuration(t);
@@ -383,7 +397,7 @@ bool Manager::SetPosition(uint32_t index, double pos) {
     if (t.isSequence) {
         const double d = t.duration;
         const double q = d * Eased(t.ease, forward);
-        const double prev = t.seqPos;
+        const double prev = t.cold->seqPos;
         const int prevLoop = oldCompleted;
         const bool prevBackwards = t.loopType == LoopType::Yoyo && (prevLoop % 2) == 1;
         if (pos < oldPos) {
@@ -412,7 +426,7 @@ bool Manager::SetPosition(uint32_t index, double pos) {
                 if (!Rewind(index) || !RenderTimeline(index, -1.0, q)) return false;
             }
         }
-        slots[index].seqPos = q;
+        slots[index].cold->seqPos = q;
     } else {
         const double e = Eased(t.ease, forward);
         const double factor = t.loopType == LoopType::Incremental ? loop + e : e;
@@ -422,13 +436,13 @@ bool Manager::SetPosition(uint32_t index, double pos) {
         }
     }
     if (!alive()) return false;
-    if (!Fire(index, &Slot::onUpdate, "update")) return false;
+    if (!Fire(index, &Cold::onUpdate, "update")) return false;
     for (int k = oldCompleted; k < nowCompleted; ++k)
-        if (!Fire(index, &Slot::onStepComplete, "step complete")) return false;
+        if (!Fire(index, &Cold::onStepComplete, "step complete")) return false;
     if (done && !slots[index].complete) {
         slots[index].complete = true;
-        if (!Fire(index, &Slot::onComplete, "complete")) return false;
-        if (slots[index].autoKill && slots[index].parent == kNone) {
+        if (!Fire(index, &Cold::onComplete, "complete")) return false;
+        if (slots[index].cold->autoKill && slots[index].parent == kNone) {
             KillQuietly(index);
             return false;
         }
@@ -439,8 +453,8 @@ bool Manager::SetPosition(uint32_t index, double pos) {
 // Sets every started child back to its start, last first, so values restore in reverse order.
 bool Manager::Rewind(uint32_t index) {
     const uint32_t gen = slots[index].gen;
-    for (size_t k = slots[index].items.size(); k-- > 0;) {
-        SeqItem& item = slots[index].items[k];
+    for (size_t k = slots[index].cold->items.size(); k-- > 0;) {
+        SeqItem& item = slots[index].cold->items[k];
         if (item.child == kNone) continue;
         Slot& c = slots[item.child];
         if (!c.alive || c.gen != item.childGen || !c.started) continue;
@@ -451,25 +465,25 @@ bool Manager::Rewind(uint32_t index) {
         c.position = 0.0;
         if (c.isSequence) {
             if (!Rewind(child)) return false;
-            slots[child].seqPos = -1.0;
+            slots[child].cold->seqPos = -1.0;
         } else if (!Write(child, 0.0)) {
             // A gone target ends the child quietly; the sequence goes on.
             KillQuietly(child);
         }
         if (!slots[index].alive || slots[index].gen != gen) return false;
     }
-    slots[index].seqPos = -1.0;
+    slots[index].cold->seqPos = -1.0;
     return true;
 }
 
 bool Manager::RenderTimeline(uint32_t index, double from, double to) {
     const uint32_t gen = slots[index].gen;
     auto alive = [&] { return slots[index].alive && slots[index].gen == gen; };
-    const size_t n = slots[index].items.size();
+    const size_t n = slots[index].cold->items.size();
     const bool forward = to >= from;
     for (size_t step = 0; step < n; ++step) {
         const size_t k = forward ? step : n - 1 - step;
-        SeqItem& item = slots[index].items[k];
+        SeqItem& item = slots[index].cold->items[k];
         const double at = item.at;
         if (item.child == kNone) {
             if (!item.callback) continue;
@@ -523,7 +537,7 @@ bool Manager::StepWithinLoop(uint32_t index, Slot& s, double dt) {
         KillQuietly(index);
         return true;
     }
-    if (s.onUpdate && s.alive && s.gen == gen) Fire(index, &Slot::onUpdate, "update");
+    if (s.hasUpdate && s.alive && s.gen == gen) Fire(index, &Cold::onUpdate, "update");
     return true;
 }
 
@@ -590,11 +604,11 @@ T* TargetOf(Slot& s) {
 }
 
 bool ReadCustom(Slot& s, float* v) {
-    s.get(v);
+    s.cold->get(v);
     return true;
 }
 bool WriteCustom(Slot& s, const float* v) {
-    s.set(v);
+    s.cold->set(v);
     return true;
 }
 // Floats call the setter straight, without the packing wrapper.
@@ -638,9 +652,9 @@ bool ReadRotation(Slot& s, float* v) {
     if (!t) return false;
     const Quaternion q = Local ? t->LocalRotation() : t->Rotation();
     if (s.rotateMode == RotateMode::WorldAxisAdd || s.rotateMode == RotateMode::LocalAxisAdd) {
-        s.base[0] = q.x, s.base[1] = q.y, s.base[2] = q.z, s.base[3] = q.w;
+        s.cold->base[0] = q.x, s.cold->base[1] = q.y, s.cold->base[2] = q.z, s.cold->base[3] = q.w;
         v[0] = v[1] = v[2] = 0.0f;
-        s.relative = true;
+        s.cold->relative = true;
     } else {
         const Vector3 e = q.EulerAngles();
         v[0] = e.x, v[1] = e.y, v[2] = e.z;
@@ -655,7 +669,7 @@ bool WriteRotation(Slot& s, const float* v) {
     const Quaternion turn = Quaternion::Euler(v[0], v[1], v[2]);
     Quaternion q;
     if (s.rotateMode == RotateMode::WorldAxisAdd || s.rotateMode == RotateMode::LocalAxisAdd) {
-        const Quaternion base(s.base[0], s.base[1], s.base[2], s.base[3]);
+        const Quaternion base(s.cold->base[0], s.cold->base[1], s.cold->base[2], s.cold->base[3]);
         if (s.rotateMode == RotateMode::LocalAxisAdd) {
             q = base * turn;
         } else {
@@ -745,42 +759,42 @@ bool WriteGroupAlpha(Slot& s, const float* v) {
     return true;
 }
 bool ReadMaterialColor(Slot& s, float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    const Color c = m->GetColor(s.property);
+    const Color c = m->GetColor(s.cold->property);
     v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
     return true;
 }
 bool WriteMaterialColor(Slot& s, const float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    m->SetColor(s.property, Color(v[0], v[1], v[2], v[3]));
+    m->SetColor(s.cold->property, Color(v[0], v[1], v[2], v[3]));
     return true;
 }
 bool ReadMaterialAlpha(Slot& s, float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    v[0] = m->GetColor(s.property).a;
+    v[0] = m->GetColor(s.cold->property).a;
     return true;
 }
 bool WriteMaterialAlpha(Slot& s, const float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    Color c = m->GetColor(s.property);
+    Color c = m->GetColor(s.cold->property);
     c.a = v[0];
-    m->SetColor(s.property, c);
+    m->SetColor(s.cold->property, c);
     return true;
 }
 bool ReadMaterialFloat(Slot& s, float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    v[0] = m->GetFloat(s.property);
+    v[0] = m->GetFloat(s.cold->property);
     return true;
 }
 bool WriteMaterialFloat(Slot& s, const float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    m->SetFloat(s.property, v[0]);
+    m->SetFloat(s.cold->property, v[0]);
     return true;
 }
 
@@ -790,10 +804,10 @@ Tween Make(int dims, const float* end, float duration, WriteFn write, ReadFn rea
     const uint32_t index = m.NewRoot();
     Slot& s = m.slots[index];
     s.dims = dims;
-    for (int i = 0; i < dims; ++i) s.end[i] = end[i];
+    for (int i = 0; i < dims; ++i) s.cold->end[i] = end[i];
     s.duration = std::isfinite(duration) && duration > 0.0f ? duration : 0.0;
     s.write = write;
-    s.read = read;
+    s.cold->read = read;
     return m.HandleOf(index);
 }
 
@@ -802,7 +816,7 @@ Tween MakeOn(const Object* target, int dims, const float* end, float duration, W
     Tween t = Make(dims, end, duration, write, read);
     Slot& s = M().slots[t.Index()];
     s.object = target ? target->Id() : ObjectId{};
-    s.target = TweenTarget(target);
+    s.cold->target = TweenTarget(target);
     return t;
 }
 
@@ -810,9 +824,9 @@ Tween MakeOnMaterial(const std::shared_ptr<Material>& mat, std::string_view prop
                      const float* end, float duration, WriteFn write, ReadFn read) {
     Tween t = Make(dims, end, duration, write, read);
     Slot& s = M().slots[t.Index()];
-    s.material = mat;
-    s.property = Material::PropertyToID(property);
-    s.target = TweenTarget(mat.get());
+    s.cold->material = mat;
+    s.cold->property = Material::PropertyToID(property);
+    s.cold->target = TweenTarget(mat.get());
     return t;
 }
 
@@ -883,12 +897,12 @@ Tween& Tween::SetLoops(int count, LoopType type) {
 }
 Tween& Tween::SetId(TweenId id) {
     RK_TWEEN_SLOT_OR(*this);
-    s->id = std::move(id);
+    s->cold->id = std::move(id);
     return *this;
 }
 Tween& Tween::SetTarget(TweenTarget target) {
     RK_TWEEN_SLOT_OR(*this);
-    s->target = target;
+    s->cold->target = target;
     return *this;
 }
 Tween& Tween::SetUnscaled(bool unscaled) {
@@ -903,37 +917,38 @@ Tween& Tween::SetSnapping(bool snapping) {
 }
 Tween& Tween::SetRelative(bool relative) {
     RK_TWEEN_SLOT_OR(*this);
-    if (!s->started) s->relative = relative;
+    if (!s->started) s->cold->relative = relative;
     return *this;
 }
 Tween& Tween::SetAutoKill(bool autoKill) {
     RK_TWEEN_SLOT_OR(*this);
-    s->autoKill = autoKill;
+    s->cold->autoKill = autoKill;
     return *this;
 }
 Tween& Tween::OnStart(std::function<void()> fn) {
     RK_TWEEN_SLOT_OR(*this);
-    s->onStart = std::move(fn);
+    s->cold->onStart = std::move(fn);
     return *this;
 }
 Tween& Tween::OnUpdate(std::function<void()> fn) {
     RK_TWEEN_SLOT_OR(*this);
-    s->onUpdate = std::move(fn);
+    s->cold->onUpdate = std::move(fn);
+    s->hasUpdate = static_cast<bool>(s->cold->onUpdate);
     return *this;
 }
 Tween& Tween::OnStepComplete(std::function<void()> fn) {
     RK_TWEEN_SLOT_OR(*this);
-    s->onStepComplete = std::move(fn);
+    s->cold->onStepComplete = std::move(fn);
     return *this;
 }
 Tween& Tween::OnComplete(std::function<void()> fn) {
     RK_TWEEN_SLOT_OR(*this);
-    s->onComplete = std::move(fn);
+    s->cold->onComplete = std::move(fn);
     return *this;
 }
 Tween& Tween::OnKill(std::function<void()> fn) {
     RK_TWEEN_SLOT_OR(*this);
-    s->onKill = std::move(fn);
+    s->cold->onKill = std::move(fn);
     return *this;
 }
 
@@ -1035,11 +1050,11 @@ int Tween::Loops() const {
 }
 TweenId Tween::Id() const {
     Slot* s = M().Get(*this);
-    return s ? s->id : TweenId();
+    return s ? s->cold->id : TweenId();
 }
 TweenTarget Tween::Target() const {
     Slot* s = M().Get(*this);
-    return s ? s->target : TweenTarget();
+    return s ? s->cold->target : TweenTarget();
 }
 
 // ---- Sequence --------------------------------------------------------------------------------
@@ -1059,16 +1074,16 @@ bool Adopt(Slot& seq, uint32_t seqIndex, Tween t, double at) {
     m.activeStale = true;
     c->playing = true;
     if (c->loops < 0) c->loops = 1;
-    seq.items.push_back({at, t.Index(), t.Generation(), {}});
-    seq.lastAppendAt = at;
+    seq.cold->items.push_back({at, t.Index(), t.Generation(), {}});
+    seq.cold->lastAppendAt = at;
     seq.duration = std::max(seq.duration, at + m.NestedLength(*c));
     return true;
 }
 
 void ShiftAll(Slot& seq, double by) {
-    for (SeqItem& item : seq.items) item.at += by;
+    for (SeqItem& item : seq.cold->items) item.at += by;
     seq.duration += by;
-    seq.lastAppendAt += by;
+    seq.cold->lastAppendAt += by;
 }
 
 }  // namespace
@@ -1084,7 +1099,7 @@ Sequence& Sequence::Append(Tween t) {
 }
 Sequence& Sequence::Join(Tween t) {
     RK_SEQ_SLOT_OR_SELF;
-    Adopt(*s, m_index, t, s->lastAppendAt);
+    Adopt(*s, m_index, t, s->cold->lastAppendAt);
     return *this;
 }
 Sequence& Sequence::Insert(float seconds, Tween t) {
@@ -1110,7 +1125,7 @@ Sequence& Sequence::InsertCallback(float seconds, std::function<void()> fn) {
     RK_SEQ_SLOT_OR_SELF;
     if (s->started) return *this;
     const double at = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0;
-    s->items.push_back({at, kNone, 0, std::move(fn)});
+    s->cold->items.push_back({at, kNone, 0, std::move(fn)});
     s->duration = std::max(s->duration, at);
     return *this;
 }
@@ -1167,8 +1182,8 @@ Tween ToCustom(std::function<V()> getter, std::function<void(V)> setter, V endVa
                    getter && setter ? &ReadCustom : nullptr);
     Slot& s = M().slots[t.Index()];
     if (getter && setter) {
-        s.get = [g = std::move(getter)](float* v) { Pack(g(), v); };
-        s.set = [st = std::move(setter)](const float* v) {
+        s.cold->get = [g = std::move(getter)](float* v) { Pack(g(), v); };
+        s.cold->set = [st = std::move(setter)](const float* v) {
             V x;
             Unpack(v, x);
             st(x);
@@ -1182,11 +1197,11 @@ Tween ToCustom(std::function<V()> getter, std::function<void(V)> setter, V endVa
 Tween To(std::function<float()> getter, std::function<void(float)> setter, float endValue,
          float duration) {
     const bool both = getter && setter;
-    Tween t = Make(1, &endValue, duration, both ? &WriteFloat : nullptr,
-                   both ? &ReadCustom : nullptr);
+    Tween t =
+        Make(1, &endValue, duration, both ? &WriteFloat : nullptr, both ? &ReadCustom : nullptr);
     Slot& s = M().slots[t.Index()];
     if (both) {
-        s.get = [g = std::move(getter)](float* v) { v[0] = g(); };
+        s.cold->get = [g = std::move(getter)](float* v) { v[0] = g(); };
         s.setFloat = std::move(setter);
     }
     return t;
@@ -1286,7 +1301,7 @@ Tween RotateTween(Transform* t, Vector3 v, float d, RotateMode mode) {
     Tween tw = MakeOn(t, 3, &v.x, d, &WriteRotation<Local>, &ReadRotation<Local>);
     Slot& s = M().slots[tw.Index()];
     s.rotateMode = mode;
-    s.rotation = true;
+    s.cold->rotation = true;
     return tw;
 }
 }  // namespace
@@ -1333,14 +1348,14 @@ bool WriteJump(Slot& s, const float* v) {
     auto* t = TargetOf<RectTransform>(s);
     if (!t) return false;
     // v[0], v[1]: the straight-line position; v[2]: overall progress 0..1.
-    const int jumps = std::max(1, s.property);
+    const int jumps = std::max(1, s.cold->property);
     const double p = std::clamp(static_cast<double>(v[2]), 0.0, 1.0);
     double u = p * jumps;
     u -= std::floor(u);
     if (p >= 1.0) u = 0.0;
     const double half = u < 0.5 ? u * 2.0 : (1.0 - u) * 2.0;
     const double hop = EaseValue(Ease::OutQuad, static_cast<float>(half));
-    double y = v[1] + s.base[0] * hop;
+    double y = v[1] + s.cold->base[0] * hop;
     if (s.snapping) y = SnapValue(y);
     t->SetAnchoredPosition(Vector2(v[0], static_cast<float>(y)));
     return true;
@@ -1359,8 +1374,8 @@ Sequence DOJumpAnchorPos(RectTransform* t, Vector2 endValue, float jumpPower, in
     const float end[3] = {endValue.x, endValue.y, 1.0f};
     Tween jump = MakeOn(t, 3, end, duration, &WriteJump, &ReadJump);
     Slot& s = M().slots[jump.Index()];
-    s.property = std::max(1, numJumps);
-    s.base[0] = std::isfinite(jumpPower) ? jumpPower : 0.0f;
+    s.cold->property = std::max(1, numJumps);
+    s.cold->base[0] = std::isfinite(jumpPower) ? jumpPower : 0.0f;
     s.ease = Ease::Linear;
     // Snapping goes to x here and to y in WriteJump (after the hop is added).
     s.snapping = false;
@@ -1406,52 +1421,56 @@ Tween DOFloat(const std::shared_ptr<Material>& m, float v, std::string_view p, f
 }
 
 int Kill(const TweenId& id, bool complete) {
-    return ForMatching([&](const Slot& s) { return s.id == id; },
+    return ForMatching([&](const Slot& s) { return s.cold->id == id; },
                        complete ? &ActKillComplete : &ActKill);
 }
 int Kill(TweenTarget target, bool complete) {
-    return ForMatching([&](const Slot& s) { return target && s.target == target; },
+    return ForMatching([&](const Slot& s) { return target && s.cold->target == target; },
                        complete ? &ActKillComplete : &ActKill);
 }
 int KillAll(bool complete) {
     return ForMatching([](const Slot&) { return true; }, complete ? &ActKillComplete : &ActKill);
 }
 int Pause(const TweenId& id) {
-    return ForMatching([&](const Slot& s) { return s.id == id; }, &ActPause);
+    return ForMatching([&](const Slot& s) { return s.cold->id == id; }, &ActPause);
 }
 int Pause(TweenTarget target) {
-    return ForMatching([&](const Slot& s) { return target && s.target == target; }, &ActPause);
+    return ForMatching([&](const Slot& s) { return target && s.cold->target == target; },
+                       &ActPause);
 }
 int PauseAll() {
     return ForMatching([](const Slot&) { return true; }, &ActPause);
 }
 int Play(const TweenId& id) {
-    return ForMatching([&](const Slot& s) { return s.id == id; }, &ActPlay);
+    return ForMatching([&](const Slot& s) { return s.cold->id == id; }, &ActPlay);
 }
 int Play(TweenTarget target) {
-    return ForMatching([&](const Slot& s) { return target && s.target == target; }, &ActPlay);
+    return ForMatching([&](const Slot& s) { return target && s.cold->target == target; }, &ActPlay);
 }
 int PlayAll() {
     return ForMatching([](const Slot&) { return true; }, &ActPlay);
 }
 int Complete(const TweenId& id) {
-    return ForMatching([&](const Slot& s) { return s.id == id && !s.complete; }, &ActComplete);
+    return ForMatching([&](const Slot& s) { return s.cold->id == id && !s.complete; },
+                       &ActComplete);
 }
 int Complete(TweenTarget target) {
-    return ForMatching([&](const Slot& s) { return target && s.target == target && !s.complete; },
-                       &ActComplete);
+    return ForMatching(
+        [&](const Slot& s) { return target && s.cold->target == target && !s.complete; },
+        &ActComplete);
 }
 bool IsTweening(const TweenId& id, bool alsoPaused) {
     return ForMatching(
                [&](const Slot& s) {
-                   return s.id == id && !s.complete && (alsoPaused || s.playing);
+                   return s.cold->id == id && !s.complete && (alsoPaused || s.playing);
                },
                [](uint32_t) { return true; }) > 0;
 }
 bool IsTweening(TweenTarget target, bool alsoPaused) {
     return ForMatching(
                [&](const Slot& s) {
-                   return target && s.target == target && !s.complete && (alsoPaused || s.playing);
+                   return target && s.cold->target == target && !s.complete &&
+                          (alsoPaused || s.playing);
                },
                [](uint32_t) { return true; }) > 0;
 }
