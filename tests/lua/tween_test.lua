@@ -59,6 +59,28 @@ H.runSteps({
 
         -- Ids compare by value: 7.0 finds the tween tagged 7.
         Tweens.Virtual(0, 1, 1, function() end):SetId(7)
+
+        -- UI shortcuts in a sequence: a move joined by a resize, a fade inserted half way.
+        s.panel = H.uiObject("panel")
+        s.image = s.panel:AddComponent("Image")
+        s.group = s.panel:AddComponent("CanvasGroup")
+        s.uiCalls = 0
+        s.uiSeq = Tweens.Sequence()
+            :Append(Tweens.DOAnchorPosX(s.panel.transform, 10, 0.04):SetEase(Ease.Linear))
+            :Join(Tweens.DOSizeDelta(s.panel.transform, Vector2(50, 50), 0.04):SetEase(Ease.Linear))
+            :Insert(0.02, Tweens.DOFade(s.image, 0, 0.02):SetEase(Ease.Linear))
+            :InsertCallback(0.02, function() s.uiCalls = s.uiCalls + 1 end)
+        Tweens.DOFade(s.group, 0.5, 0.04):SetEase(Ease.Linear)
+        Tweens.DOLocalRotate(s.panel.transform, Vector3(0, 0, 90), 0.04, RotateMode.FastBeyond360)
+            :SetEase(Ease.Linear)
+
+        s.material = Material(Shader.Find("UI/Default"))
+        Tweens.DOFloat(s.material, 4, "_Glow", 0.04):SetEase(Ease.Linear)
+        Tweens.DOColor(s.material, Color(0, 0, 0, 1), 0.04):SetEase(Ease.Linear)
+
+        s.point = Vector3(0, 0, 0)
+        Tweens.To(function() return s.point end, function(v) s.point = v end, Vector3(2, 4, 6), 0.04)
+            :SetEase(Ease.Linear):SetLoops(2, LoopType.Yoyo)
     end,
     function()
         near(s.scaled.transform.localScale.x, 0.9, 1e-5, "one frame of the scale")
@@ -72,6 +94,7 @@ H.runSteps({
     end,
     function()
         near(s.value, 2, 1e-4, "paused by id")
+        near(s.point.z, 6, 1e-4, "a Vector3 through a getter and a setter, at its turn")
         eq(Tweens.Play("f"), 1)
         TweenEX.TweenMachineResume()
         eq(s.doomedTween:IsActive(), false, "a destroyed target ends its tween")
@@ -79,6 +102,14 @@ H.runSteps({
     end,
     function()
         near(s.value, 4, 1e-4, "playing again")
+        eq(s.uiCalls, 1, "the inserted callback ran once")
+        near(s.panel.transform.anchoredPosition.x, 10, 1e-4)
+        near(s.panel.transform.sizeDelta.y, 50, 1e-4)
+        near(s.image.color.a, 0, 1e-4, "faded by the inserted tween")
+        near(s.group.alpha, 0.5, 1e-4)
+        near(s.panel.transform.localEulerAngles.z, 90, 1e-2)
+        near(s.material:GetFloat("_Glow"), 4, 1e-4)
+        near(s.material.color.r, 0, 1e-4)
         eq(s.failing:IsActive(), false, "a failing callback does not stop the tween")
     end,
     function()
@@ -90,6 +121,8 @@ H.runSteps({
         eq(s.completes, 1)
         eq(s.scale:IsActive(), false)
         near(s.machine.transform.position.x, 3, 1e-4, "three frames of the machine tween")
+        near(s.point.z, 0, 1e-4, "the yoyo came back")
+        eq(s.float, s.float, "a handle equals itself")
         truthy(Tweens.IsTweening(s.machine.transform), "machine still moving")
     end,
 })
