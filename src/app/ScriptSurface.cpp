@@ -40,6 +40,7 @@ script::Registry& ScriptRegistry() {
         RegisterFileManager(r);
         RegisterFileUtils(r);
         RegisterMathUtil(r);
+        RegisterTweenEX(r);
         RegisterSoundManager(r);
         RegisterDownloads(r);
         RegisterHttpHelper(r);

@@ -40,6 +40,7 @@ void RegisterCommonUtils(script::Registry& reg);
 void RegisterFileManager(script::Registry& reg);
 void RegisterFileUtils(script::Registry& reg);
 void RegisterMathUtil(script::Registry& reg);
+void RegisterTweenEX(script::Registry& reg);
 void RegisterSoundManager(script::Registry& reg);
 void RegisterDownloads(script::Registry& reg);
 void RegisterHttpHelper(script::Registry& reg);

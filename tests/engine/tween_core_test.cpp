@@ -243,5 +243,65 @@ TEST_F(TweenTest, EngineShutdownDropsTweensWithoutCallbacks) {
     EXPECT_EQ(kills, 0);
 }
 
+TEST_F(TweenTest, GotoWritesThatMomentAndPausesUnlessAsked) {
+    Tween t = FloatTo(10.0f, 1.0f).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo);
+    Frames(1);
+    t.Goto(1.25f);
+    EXPECT_NEAR(value, 7.5f, 1e-4);
+    EXPECT_FALSE(t.IsPlaying());
+    Frames(2);
+    EXPECT_NEAR(value, 7.5f, 1e-4);
+    t.Goto(0.5f, true);
+    Frames(1);
+    EXPECT_NEAR(value, 5.5f, 1e-4);
+}
+
+TEST_F(TweenTest, KeptTweenRestartsFromItsStart) {
+    int completes = 0;
+    Tween t = FloatTo(10.0f, 0.1f).SetEase(Ease::Linear).SetAutoKill(false).OnComplete([&] {
+        ++completes;
+    });
+    Frames(3);
+    EXPECT_TRUE(t.IsActive());
+    EXPECT_TRUE(t.IsComplete());
+    EXPECT_FLOAT_EQ(value, 10.0f);
+    t.Restart();
+    EXPECT_FLOAT_EQ(value, 0.0f);
+    Frames(1);
+    EXPECT_NEAR(value, 5.0f, 1e-4);
+    Frames(1);
+    EXPECT_EQ(completes, 2);
+    t.Kill();
+    EXPECT_FALSE(t.IsActive());
+}
+
+TEST_F(TweenTest, RelativeEndIsAnOffsetFromTheStart) {
+    value = 3.0f;
+    FloatTo(2.0f, 0.1f).SetRelative().SetEase(Ease::Linear);
+    Frames(2);
+    EXPECT_FLOAT_EQ(value, 5.0f);
+}
+
+TEST_F(TweenTest, CompleteOfAnEndlessTweenEndsItsCurrentLoop) {
+    int completes = 0;
+    Tween t = FloatTo(10.0f, 0.2f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
+    t.OnComplete([&] { ++completes; });
+    Frames(5);  // 0.25 s: in the second loop
+    t.Complete();
+    EXPECT_FLOAT_EQ(value, 20.0f);
+    EXPECT_EQ(completes, 1);
+    EXPECT_FALSE(t.IsActive());
+}
+
+TEST_F(TweenTest, KillAllWithCompleteFinishesEveryTween) {
+    float other = 0.0f;
+    FloatTo(10.0f, 1.0f);
+    Tweens::To([&] { return other; }, [&](float v) { other = v; }, 4.0f, 1.0f).SetDelay(5.0f);
+    EXPECT_EQ(Tweens::KillAll(true), 2);
+    EXPECT_FLOAT_EQ(value, 10.0f);
+    EXPECT_FLOAT_EQ(other, 4.0f);
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
 }  // namespace
 }  // namespace rk::engine::test

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <exception>
 #include <limits>
 #include <string>
@@ -46,10 +45,10 @@ std::string TweenId::ToString() const {
 
 // Engine objects by slot and generation (a reused address is another target); materials by
 // address with the top bit set, so the two never meet.
-TweenTarget::TweenTarget(const Object* object) {
-    if (!object) return;
-    const ObjectId id = object->Id();
-    key = (static_cast<uint64_t>(id.index) << 32) | id.generation;
+TweenTarget::TweenTarget(const Object* object) : TweenTarget(object ? object->Id() : ObjectId{}) {}
+
+TweenTarget::TweenTarget(ObjectId id) {
+    if (id) key = (static_cast<uint64_t>(id.index) << 32) | id.generation;
 }
 
 TweenTarget::TweenTarget(const Material* material) {
@@ -74,47 +73,19 @@ struct SeqItem {
     std::function<void()> callback;
 };
 
-struct Slot {
-    uint32_t gen = 1;
-    bool alive = false;
-    bool isSequence = false;
-    uint32_t parent = kNone;  // the sequence driving it
-
-    // settings
-    Ease ease = kDefaultEase;
-    LoopType loopType = LoopType::Restart;
-    RotateMode rotateMode = RotateMode::Fast;
-    int loops = 1;
-    float delay = 0.0f;
-    double duration = 0.0;
-    bool unscaled = false;
-    bool snapping = false;
+// Rarely read parts of a tween, kept apart so the running step walks small slots.
+struct Cold {
     bool relative = false;
     bool autoKill = true;
     bool rotation = false;
     TweenId id;
     TweenTarget target;
-
-    // state
-    bool playing = true;
-    bool started = false;  // start value read, start callback run
-    bool complete = false;
-    double delayElapsed = 0.0;
-    double position = 0.0;  // after the delay, loops included
-    int completedLoops = 0;
-
-    // what it animates
-    int dims = 0;
-    WriteFn write = nullptr;
     ReadFn read = nullptr;
-    ObjectId object;
     std::weak_ptr<Material> material;
     int property = 0;
     std::function<void(float*)> get;
     std::function<void(const float*)> set;
-    float start[4] = {};
     float end[4] = {};
-    float change[4] = {};
     float base[4] = {};  // axis-add rotations: the rotation the tween started from
 
     // sequences
@@ -125,6 +96,64 @@ struct Slot {
     std::function<void()> onStart, onUpdate, onStepComplete, onComplete, onKill;
 };
 
+struct Slot {
+    // What a running step reads, first (see Manager::StepWithinLoop).
+    double position = 0.0;  // after the delay, loops included
+    double duration = 0.0;
+    double delayElapsed = 0.0;
+    float delay = 0.0f;
+    int loops = 1;
+    int completedLoops = 0;
+    uint32_t gen = 1;
+    uint32_t parent = kNone;  // the sequence driving it
+    Ease ease = kDefaultEase;
+    LoopType loopType = LoopType::Restart;
+    RotateMode rotateMode = RotateMode::Fast;
+    int dims = 0;
+    bool alive = false;
+    bool isSequence = false;
+    bool playing = true;
+    bool started = false;  // start value read, start callback run
+    bool complete = false;
+    bool unscaled = false;
+    bool snapping = false;
+    bool hasUpdate = false;
+    WriteFn write = nullptr;
+    ObjectId object;
+    float start[4] = {};
+    float change[4] = {};
+    std::function<void(float)> setFloat;
+    Cold* cold = nullptr;  // its partner in the pool, for the slot's whole life
+};
+
+// Slots in fixed chunks: addresses stay put while the pool grows (a callback may make tweens
+// while a slot of the caller is in use), and neighbours share cache lines.
+class SlotPool {
+public:
+    Slot& operator[](size_t i) { return m_chunks[i / kChunk][i % kChunk]; }
+    const Slot& operator[](size_t i) const { return m_chunks[i / kChunk][i % kChunk]; }
+    size_t size() const { return m_size; }
+    void emplace_back() {
+        if (m_size == m_chunks.size() * kChunk) {
+            m_chunks.push_back(std::make_unique<Slot[]>(kChunk));
+            m_colds.push_back(std::make_unique<Cold[]>(kChunk));
+            for (size_t i = 0; i < kChunk; ++i) m_chunks.back()[i].cold = &m_colds.back()[i];
+        }
+        ++m_size;
+    }
+    void clear() {
+        m_chunks.clear();
+        m_colds.clear();
+        m_size = 0;
+    }
+
+private:
+    static constexpr size_t kChunk = 128;
+    std::vector<std::unique_ptr<Slot[]>> m_chunks;
+    std::vector<std::unique_ptr<Cold[]>> m_colds;
+    size_t m_size = 0;
+};
+
 struct ActiveEntry {
     uint32_t index;
     uint32_t gen;
@@ -132,7 +161,7 @@ struct ActiveEntry {
 
 class Manager {
 public:
-    std::deque<Slot> slots;  // a deque keeps slot references valid while it grows
+    SlotPool slots;
     std::vector<uint32_t> freeList;
     std::vector<uint32_t> pendingFree;  // released this frame: callbacks may still be running
     std::vector<ActiveEntry> active;    // tweens not in a sequence, in creation order
@@ -140,6 +169,7 @@ public:
     int alive = 0;
     int callDepth = 0;
     bool updating = false;
+    bool activeStale = false;  // the active list holds dead or nested entries
 
     Slot* Get(Tween t) {
         if (t.Generation() == 0 || t.Index() >= slots.size()) return nullptr;
@@ -180,6 +210,7 @@ public:
     void Release(uint32_t index) {
         Slot& s = slots[index];
         s.alive = false;
+        activeStale = true;
         ++s.gen;
         if (s.gen == 0) s.gen = 1;
         --alive;
@@ -191,8 +222,11 @@ public:
         for (uint32_t index : pendingFree) {
             Slot& s = slots[index];
             const uint32_t gen = s.gen;
+            Cold* cold = s.cold;
             s = Slot();
+            *cold = Cold();
             s.gen = gen;
+            s.cold = cold;
             freeList.push_back(index);
         }
         pendingFree.clear();
@@ -214,11 +248,11 @@ public:
     }
 
     // Runs a callback of slot `index`; false when that tween died meanwhile.
-    bool Fire(uint32_t index, std::function<void()> Slot::*which, const char* what) {
+    bool Fire(uint32_t index, std::function<void()> Cold::*which, const char* what) {
         Slot& s = slots[index];
-        if (!(s.*which)) return s.alive;
+        if (!(s.cold->*which)) return s.alive;
         const uint32_t gen = s.gen;
-        Call(s.*which, what);
+        Call(s.cold->*which, what);
         return slots[index].alive && slots[index].gen == gen;
     }
 
@@ -232,6 +266,7 @@ public:
     bool RenderTimeline(uint32_t index, double from, double to);
     bool Rewind(uint32_t index);
     void Advance(uint32_t index, double dt);
+    bool StepWithinLoop(uint32_t index, Slot& s, double dt);
     void Update();
     void Reset();
 
@@ -246,6 +281,11 @@ public:
 Manager& M() {
     static Manager manager;
     return manager;
+}
+
+// Linear keeps double precision, so timeline placements and loop ends stay exact.
+double Eased(Ease ease, double t) {
+    return ease == Ease::Linear ? t : static_cast<double>(EaseValue(ease, static_cast<float>(t)));
 }
 
 double SnapValue(double v) {
@@ -268,9 +308,10 @@ bool Manager::Write(uint32_t index, double factor) {
 bool Manager::Startup(uint32_t index) {
     Slot& s = slots[index];
     s.started = true;
-    if (s.read && !s.read(s, s.start)) return false;
-    for (int i = 0; i < s.dims; ++i) s.change[i] = s.relative ? s.end[i] : s.end[i] - s.start[i];
-    if (s.rotation && s.rotateMode == RotateMode::Fast) {
+    if (s.cold->read && !s.cold->read(s, s.start)) return false;
+    for (int i = 0; i < s.dims; ++i)
+        s.change[i] = s.cold->relative ? s.cold->end[i] : s.cold->end[i] - s.start[i];
+    if (s.cold->rotation && s.rotateMode == RotateMode::Fast) {
         // Fast: each axis the short way round.
         for (int i = 0; i < 3; ++i) {
             float c = std::fmod(s.change[i], 360.0f);
@@ -286,13 +327,13 @@ void Manager::KillQuietly(uint32_t index) {
     Slot& s = slots[index];
     if (!s.alive) return;
     // Sequence children die with their sequence.
-    for (SeqItem& item : s.items) {
+    for (SeqItem& item : s.cold->items) {
         if (item.child != kNone && slots[item.child].alive &&
             slots[item.child].gen == item.childGen)
             KillQuietly(item.child);
     }
     // Moved out first: the release may reset the slot at once.
-    std::function<void()> onKill = std::move(s.onKill);
+    std::function<void()> onKill = std::move(s.cold->onKill);
     Release(index);
     Call(onKill, "kill");
 }
@@ -304,11 +345,11 @@ void Manager::Kill(uint32_t index, bool complete) {
         const uint32_t gen = s.gen;
         if (s.loops < 0) s.loops = s.completedLoops + 1;
         s.delayElapsed = s.delay;
-        const bool keep = s.autoKill;
-        s.autoKill = false;  // the kill below does it, once
+        const bool keep = s.cold->autoKill;
+        s.cold->autoKill = false;  // the kill below does it, once
         if (!SetPosition(index, FullDuration(s))) return;
         if (!slots[index].alive || slots[index].gen != gen) return;
-        slots[index].autoKill = keep;
+        slots[index].cold->autoKill = keep;
     }
     KillQuietly(index);
 }
@@ -322,7 +363,7 @@ bool Manager::SetPosition(uint32_t index, double pos) {
             KillQuietly(index);
             return false;
         }
-        if (!Fire(index, &Slot::onStart, "start")) return false;
+        if (!Fire(index, &Cold::onStart, "start")) return false;
     }
     Slot& t = slots[index];
     const double full = FullDuration(t);
@@ -355,8 +396,8 @@ bool Manager::SetPosition(uint32_t index, double pos) {
 
     if (t.isSequence) {
         const double d = t.duration;
-        const double q = d * EaseValue(t.ease, static_cast<float>(forward));
-        const double prev = t.seqPos;
+        const double q = d * Eased(t.ease, forward);
+        const double prev = t.cold->seqPos;
         const int prevLoop = oldCompleted;
         const bool prevBackwards = t.loopType == LoopType::Yoyo && (prevLoop % 2) == 1;
         if (pos < oldPos) {
@@ -385,9 +426,9 @@ bool Manager::SetPosition(uint32_t index, double pos) {
                 if (!Rewind(index) || !RenderTimeline(index, -1.0, q)) return false;
             }
         }
-        slots[index].seqPos = q;
+        slots[index].cold->seqPos = q;
     } else {
-        const double e = EaseValue(t.ease, static_cast<float>(forward));
+        const double e = Eased(t.ease, forward);
         const double factor = t.loopType == LoopType::Incremental ? loop + e : e;
         if (!Write(index, factor)) {
             KillQuietly(index);
@@ -395,13 +436,13 @@ bool Manager::SetPosition(uint32_t index, double pos) {
         }
     }
     if (!alive()) return false;
-    if (!Fire(index, &Slot::onUpdate, "update")) return false;
+    if (!Fire(index, &Cold::onUpdate, "update")) return false;
     for (int k = oldCompleted; k < nowCompleted; ++k)
-        if (!Fire(index, &Slot::onStepComplete, "step complete")) return false;
+        if (!Fire(index, &Cold::onStepComplete, "step complete")) return false;
     if (done && !slots[index].complete) {
         slots[index].complete = true;
-        if (!Fire(index, &Slot::onComplete, "complete")) return false;
-        if (slots[index].autoKill && slots[index].parent == kNone) {
+        if (!Fire(index, &Cold::onComplete, "complete")) return false;
+        if (slots[index].cold->autoKill && slots[index].parent == kNone) {
             KillQuietly(index);
             return false;
         }
@@ -412,8 +453,8 @@ bool Manager::SetPosition(uint32_t index, double pos) {
 // Sets every started child back to its start, last first, so values restore in reverse order.
 bool Manager::Rewind(uint32_t index) {
     const uint32_t gen = slots[index].gen;
-    for (size_t k = slots[index].items.size(); k-- > 0;) {
-        SeqItem& item = slots[index].items[k];
+    for (size_t k = slots[index].cold->items.size(); k-- > 0;) {
+        SeqItem& item = slots[index].cold->items[k];
         if (item.child == kNone) continue;
         Slot& c = slots[item.child];
         if (!c.alive || c.gen != item.childGen || !c.started) continue;
@@ -424,29 +465,31 @@ bool Manager::Rewind(uint32_t index) {
         c.position = 0.0;
         if (c.isSequence) {
             if (!Rewind(child)) return false;
-            slots[child].seqPos = -1.0;
+            slots[child].cold->seqPos = -1.0;
         } else if (!Write(child, 0.0)) {
             // A gone target ends the child quietly; the sequence goes on.
             KillQuietly(child);
         }
         if (!slots[index].alive || slots[index].gen != gen) return false;
     }
-    slots[index].seqPos = -1.0;
+    slots[index].cold->seqPos = -1.0;
     return true;
 }
 
 bool Manager::RenderTimeline(uint32_t index, double from, double to) {
     const uint32_t gen = slots[index].gen;
     auto alive = [&] { return slots[index].alive && slots[index].gen == gen; };
-    const size_t n = slots[index].items.size();
+    const size_t n = slots[index].cold->items.size();
     const bool forward = to >= from;
     for (size_t step = 0; step < n; ++step) {
         const size_t k = forward ? step : n - 1 - step;
-        SeqItem& item = slots[index].items[k];
+        SeqItem& item = slots[index].cold->items[k];
         const double at = item.at;
         if (item.child == kNone) {
             if (!item.callback) continue;
-            const bool crossed = forward ? (from < at && at <= to) : (to <= at && at < from);
+            // Within a microsecond counts as reached (float placements, double time).
+            const bool crossed = forward ? (at > from + kTimeEpsilon && at <= to + kTimeEpsilon)
+                                         : (at < from - kTimeEpsilon && at >= to - kTimeEpsilon);
             if (!crossed) continue;
             Call(item.callback, "sequence");
             if (!alive()) return false;
@@ -454,20 +497,47 @@ bool Manager::RenderTimeline(uint32_t index, double from, double to) {
         }
         Slot& c = slots[item.child];
         if (!c.alive || c.gen != item.childGen) continue;
-        if (to < at && !c.started) continue;
+        if (to + kTimeEpsilon < at && !c.started) continue;
         const double len = NestedLength(c);
         const double local = std::clamp(to - at, 0.0, len);
         const double prevLocal = std::clamp(from - at, 0.0, len);
         if (c.started && local == prevLocal && !(from < 0 && to >= at)) continue;
         const uint32_t child = item.child;
         const double afterDelay = local - c.delay;
-        if (afterDelay < 0 && !c.started) continue;
+        if (afterDelay + kTimeEpsilon < 0 && !c.started) continue;
         // Nested endless loops play once.
         if (c.loops < 0) c.loops = 1;
         c.delayElapsed = c.delay;
         SetPosition(child, std::max(0.0, afterDelay));
         if (!alive()) return false;
     }
+    return true;
+}
+
+// The common step of a running tween that stays inside its current loop: no start, no loop
+// end, no completion. False (nothing done) when the step needs the full path.
+bool Manager::StepWithinLoop(uint32_t index, Slot& s, double dt) {
+    if (!s.started || s.isSequence || s.duration <= 0.0 || s.delayElapsed < s.delay) return false;
+    const double pos = s.position + dt;
+    const int loop = s.completedLoops;
+    if (pos + kTimeEpsilon >= (loop + 1) * s.duration) return false;
+    s.position = pos;
+    const double local = std::clamp((pos - loop * s.duration) / s.duration, 0.0, 1.0);
+    const bool backwards = s.loopType == LoopType::Yoyo && (loop & 1);
+    const double e = Eased(s.ease, backwards ? 1.0 - local : local);
+    const double factor = s.loopType == LoopType::Incremental ? loop + e : e;
+    float v[4];
+    for (int i = 0; i < s.dims; ++i) {
+        double x = s.start[i] + s.change[i] * factor;
+        if (s.snapping) x = SnapValue(x);
+        v[i] = static_cast<float>(x);
+    }
+    const uint32_t gen = s.gen;
+    if (s.write && !s.write(s, v)) {
+        KillQuietly(index);
+        return true;
+    }
+    if (s.hasUpdate && s.alive && s.gen == gen) Fire(index, &Cold::onUpdate, "update");
     return true;
 }
 
@@ -495,16 +565,22 @@ void Manager::Update() {
         Slot& s = slots[e.index];
         if (!s.alive || s.gen != e.gen || !s.playing || s.parent != kNone) continue;
         if (s.complete) continue;  // kept alive by SetAutoKill(false)
-        Advance(e.index, s.unscaled ? unscaled : scaled);
+        const double dt = s.unscaled ? unscaled : scaled;
+        if (StepWithinLoop(e.index, s, dt)) continue;
+        Advance(e.index, dt);
     }
-    // Drop dead entries and those now driven by a sequence, keeping the order.
-    size_t out = 0;
-    for (size_t i = 0; i < active.size(); ++i) {
-        const ActiveEntry e = active[i];
-        const Slot& s = slots[e.index];
-        if (s.alive && s.gen == e.gen && s.parent == kNone) active[out++] = e;
+    // Drop dead entries and those now driven by a sequence, keeping the order (only when some
+    // went: the walk touches every slot again).
+    if (activeStale) {
+        size_t out = 0;
+        for (size_t i = 0; i < active.size(); ++i) {
+            const ActiveEntry e = active[i];
+            const Slot& s = slots[e.index];
+            if (s.alive && s.gen == e.gen && s.parent == kNone) active[out++] = e;
+        }
+        active.resize(out);
+        activeStale = false;
     }
-    active.resize(out);
     updating = false;
     FlushFree();
 }
@@ -517,6 +593,7 @@ void Manager::Reset() {
     alive = 0;
     hookToken = 0;
     updating = false;
+    activeStale = false;
 }
 
 // ---- writers and readers for the shortcuts -------------------------------------------------
@@ -527,11 +604,16 @@ T* TargetOf(Slot& s) {
 }
 
 bool ReadCustom(Slot& s, float* v) {
-    s.get(v);
+    s.cold->get(v);
     return true;
 }
 bool WriteCustom(Slot& s, const float* v) {
-    s.set(v);
+    s.cold->set(v);
+    return true;
+}
+// Floats call the setter straight, without the packing wrapper.
+bool WriteFloat(Slot& s, const float* v) {
+    s.setFloat(v[0]);
     return true;
 }
 
@@ -570,9 +652,9 @@ bool ReadRotation(Slot& s, float* v) {
     if (!t) return false;
     const Quaternion q = Local ? t->LocalRotation() : t->Rotation();
     if (s.rotateMode == RotateMode::WorldAxisAdd || s.rotateMode == RotateMode::LocalAxisAdd) {
-        s.base[0] = q.x, s.base[1] = q.y, s.base[2] = q.z, s.base[3] = q.w;
+        s.cold->base[0] = q.x, s.cold->base[1] = q.y, s.cold->base[2] = q.z, s.cold->base[3] = q.w;
         v[0] = v[1] = v[2] = 0.0f;
-        s.relative = true;
+        s.cold->relative = true;
     } else {
         const Vector3 e = q.EulerAngles();
         v[0] = e.x, v[1] = e.y, v[2] = e.z;
@@ -587,7 +669,7 @@ bool WriteRotation(Slot& s, const float* v) {
     const Quaternion turn = Quaternion::Euler(v[0], v[1], v[2]);
     Quaternion q;
     if (s.rotateMode == RotateMode::WorldAxisAdd || s.rotateMode == RotateMode::LocalAxisAdd) {
-        const Quaternion base(s.base[0], s.base[1], s.base[2], s.base[3]);
+        const Quaternion base(s.cold->base[0], s.cold->base[1], s.cold->base[2], s.cold->base[3]);
         if (s.rotateMode == RotateMode::LocalAxisAdd) {
             q = base * turn;
         } else {
@@ -677,42 +759,42 @@ bool WriteGroupAlpha(Slot& s, const float* v) {
     return true;
 }
 bool ReadMaterialColor(Slot& s, float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    const Color c = m->GetColor(s.property);
+    const Color c = m->GetColor(s.cold->property);
     v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
     return true;
 }
 bool WriteMaterialColor(Slot& s, const float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    m->SetColor(s.property, Color(v[0], v[1], v[2], v[3]));
+    m->SetColor(s.cold->property, Color(v[0], v[1], v[2], v[3]));
     return true;
 }
 bool ReadMaterialAlpha(Slot& s, float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    v[0] = m->GetColor(s.property).a;
+    v[0] = m->GetColor(s.cold->property).a;
     return true;
 }
 bool WriteMaterialAlpha(Slot& s, const float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    Color c = m->GetColor(s.property);
+    Color c = m->GetColor(s.cold->property);
     c.a = v[0];
-    m->SetColor(s.property, c);
+    m->SetColor(s.cold->property, c);
     return true;
 }
 bool ReadMaterialFloat(Slot& s, float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    v[0] = m->GetFloat(s.property);
+    v[0] = m->GetFloat(s.cold->property);
     return true;
 }
 bool WriteMaterialFloat(Slot& s, const float* v) {
-    auto m = s.material.lock();
+    auto m = s.cold->material.lock();
     if (!m) return false;
-    m->SetFloat(s.property, v[0]);
+    m->SetFloat(s.cold->property, v[0]);
     return true;
 }
 
@@ -722,10 +804,10 @@ Tween Make(int dims, const float* end, float duration, WriteFn write, ReadFn rea
     const uint32_t index = m.NewRoot();
     Slot& s = m.slots[index];
     s.dims = dims;
-    for (int i = 0; i < dims; ++i) s.end[i] = end[i];
+    for (int i = 0; i < dims; ++i) s.cold->end[i] = end[i];
     s.duration = std::isfinite(duration) && duration > 0.0f ? duration : 0.0;
     s.write = write;
-    s.read = read;
+    s.cold->read = read;
     return m.HandleOf(index);
 }
 
@@ -734,7 +816,7 @@ Tween MakeOn(const Object* target, int dims, const float* end, float duration, W
     Tween t = Make(dims, end, duration, write, read);
     Slot& s = M().slots[t.Index()];
     s.object = target ? target->Id() : ObjectId{};
-    s.target = TweenTarget(target);
+    s.cold->target = TweenTarget(target);
     return t;
 }
 
@@ -742,9 +824,9 @@ Tween MakeOnMaterial(const std::shared_ptr<Material>& mat, std::string_view prop
                      const float* end, float duration, WriteFn write, ReadFn read) {
     Tween t = Make(dims, end, duration, write, read);
     Slot& s = M().slots[t.Index()];
-    s.material = mat;
-    s.property = Material::PropertyToID(property);
-    s.target = TweenTarget(mat.get());
+    s.cold->material = mat;
+    s.cold->property = Material::PropertyToID(property);
+    s.cold->target = TweenTarget(mat.get());
     return t;
 }
 
@@ -815,12 +897,12 @@ Tween& Tween::SetLoops(int count, LoopType type) {
 }
 Tween& Tween::SetId(TweenId id) {
     RK_TWEEN_SLOT_OR(*this);
-    s->id = std::move(id);
+    s->cold->id = std::move(id);
     return *this;
 }
 Tween& Tween::SetTarget(TweenTarget target) {
     RK_TWEEN_SLOT_OR(*this);
-    s->target = target;
+    s->cold->target = target;
     return *this;
 }
 Tween& Tween::SetUnscaled(bool unscaled) {
@@ -835,37 +917,38 @@ Tween& Tween::SetSnapping(bool snapping) {
 }
 Tween& Tween::SetRelative(bool relative) {
     RK_TWEEN_SLOT_OR(*this);
-    if (!s->started) s->relative = relative;
+    if (!s->started) s->cold->relative = relative;
     return *this;
 }
 Tween& Tween::SetAutoKill(bool autoKill) {
     RK_TWEEN_SLOT_OR(*this);
-    s->autoKill = autoKill;
+    s->cold->autoKill = autoKill;
     return *this;
 }
 Tween& Tween::OnStart(std::function<void()> fn) {
     RK_TWEEN_SLOT_OR(*this);
-    s->onStart = std::move(fn);
+    s->cold->onStart = std::move(fn);
     return *this;
 }
 Tween& Tween::OnUpdate(std::function<void()> fn) {
     RK_TWEEN_SLOT_OR(*this);
-    s->onUpdate = std::move(fn);
+    s->cold->onUpdate = std::move(fn);
+    s->hasUpdate = static_cast<bool>(s->cold->onUpdate);
     return *this;
 }
 Tween& Tween::OnStepComplete(std::function<void()> fn) {
     RK_TWEEN_SLOT_OR(*this);
-    s->onStepComplete = std::move(fn);
+    s->cold->onStepComplete = std::move(fn);
     return *this;
 }
 Tween& Tween::OnComplete(std::function<void()> fn) {
     RK_TWEEN_SLOT_OR(*this);
-    s->onComplete = std::move(fn);
+    s->cold->onComplete = std::move(fn);
     return *this;
 }
 Tween& Tween::OnKill(std::function<void()> fn) {
     RK_TWEEN_SLOT_OR(*this);
-    s->onKill = std::move(fn);
+    s->cold->onKill = std::move(fn);
     return *this;
 }
 
@@ -967,11 +1050,11 @@ int Tween::Loops() const {
 }
 TweenId Tween::Id() const {
     Slot* s = M().Get(*this);
-    return s ? s->id : TweenId();
+    return s ? s->cold->id : TweenId();
 }
 TweenTarget Tween::Target() const {
     Slot* s = M().Get(*this);
-    return s ? s->target : TweenTarget();
+    return s ? s->cold->target : TweenTarget();
 }
 
 // ---- Sequence --------------------------------------------------------------------------------
@@ -988,18 +1071,19 @@ bool Adopt(Slot& seq, uint32_t seqIndex, Tween t, double at) {
         return false;
     }
     c->parent = seqIndex;
+    m.activeStale = true;
     c->playing = true;
     if (c->loops < 0) c->loops = 1;
-    seq.items.push_back({at, t.Index(), t.Generation(), {}});
-    seq.lastAppendAt = at;
+    seq.cold->items.push_back({at, t.Index(), t.Generation(), {}});
+    seq.cold->lastAppendAt = at;
     seq.duration = std::max(seq.duration, at + m.NestedLength(*c));
     return true;
 }
 
 void ShiftAll(Slot& seq, double by) {
-    for (SeqItem& item : seq.items) item.at += by;
+    for (SeqItem& item : seq.cold->items) item.at += by;
     seq.duration += by;
-    seq.lastAppendAt += by;
+    seq.cold->lastAppendAt += by;
 }
 
 }  // namespace
@@ -1015,7 +1099,7 @@ Sequence& Sequence::Append(Tween t) {
 }
 Sequence& Sequence::Join(Tween t) {
     RK_SEQ_SLOT_OR_SELF;
-    Adopt(*s, m_index, t, s->lastAppendAt);
+    Adopt(*s, m_index, t, s->cold->lastAppendAt);
     return *this;
 }
 Sequence& Sequence::Insert(float seconds, Tween t) {
@@ -1041,7 +1125,7 @@ Sequence& Sequence::InsertCallback(float seconds, std::function<void()> fn) {
     RK_SEQ_SLOT_OR_SELF;
     if (s->started) return *this;
     const double at = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0;
-    s->items.push_back({at, kNone, 0, std::move(fn)});
+    s->cold->items.push_back({at, kNone, 0, std::move(fn)});
     s->duration = std::max(s->duration, at);
     return *this;
 }
@@ -1098,8 +1182,8 @@ Tween ToCustom(std::function<V()> getter, std::function<void(V)> setter, V endVa
                    getter && setter ? &ReadCustom : nullptr);
     Slot& s = M().slots[t.Index()];
     if (getter && setter) {
-        s.get = [g = std::move(getter)](float* v) { Pack(g(), v); };
-        s.set = [st = std::move(setter)](const float* v) {
+        s.cold->get = [g = std::move(getter)](float* v) { Pack(g(), v); };
+        s.cold->set = [st = std::move(setter)](const float* v) {
             V x;
             Unpack(v, x);
             st(x);
@@ -1112,7 +1196,15 @@ Tween ToCustom(std::function<V()> getter, std::function<void(V)> setter, V endVa
 
 Tween To(std::function<float()> getter, std::function<void(float)> setter, float endValue,
          float duration) {
-    return ToCustom<float, 1>(std::move(getter), std::move(setter), endValue, duration);
+    const bool both = getter && setter;
+    Tween t =
+        Make(1, &endValue, duration, both ? &WriteFloat : nullptr, both ? &ReadCustom : nullptr);
+    Slot& s = M().slots[t.Index()];
+    if (both) {
+        s.cold->get = [g = std::move(getter)](float* v) { v[0] = g(); };
+        s.setFloat = std::move(setter);
+    }
+    return t;
 }
 Tween To(std::function<Vector2()> getter, std::function<void(Vector2)> setter, Vector2 endValue,
          float duration) {
@@ -1128,10 +1220,10 @@ Tween To(std::function<Color()> getter, std::function<void(Color)> setter, Color
 }
 
 Tween Virtual(float from, float to, float duration, std::function<void(float)> onValue) {
-    Tween t = Make(1, &to, duration, onValue ? &WriteCustom : nullptr, nullptr);
+    Tween t = Make(1, &to, duration, onValue ? &WriteFloat : nullptr, nullptr);
     Slot& s = M().slots[t.Index()];
     s.start[0] = from;
-    if (onValue) s.set = [fn = std::move(onValue)](const float* v) { fn(v[0]); };
+    s.setFloat = std::move(onValue);
     return t;
 }
 
@@ -1209,7 +1301,7 @@ Tween RotateTween(Transform* t, Vector3 v, float d, RotateMode mode) {
     Tween tw = MakeOn(t, 3, &v.x, d, &WriteRotation<Local>, &ReadRotation<Local>);
     Slot& s = M().slots[tw.Index()];
     s.rotateMode = mode;
-    s.rotation = true;
+    s.cold->rotation = true;
     return tw;
 }
 }  // namespace
@@ -1256,14 +1348,14 @@ bool WriteJump(Slot& s, const float* v) {
     auto* t = TargetOf<RectTransform>(s);
     if (!t) return false;
     // v[0], v[1]: the straight-line position; v[2]: overall progress 0..1.
-    const int jumps = std::max(1, s.property);
+    const int jumps = std::max(1, s.cold->property);
     const double p = std::clamp(static_cast<double>(v[2]), 0.0, 1.0);
     double u = p * jumps;
     u -= std::floor(u);
     if (p >= 1.0) u = 0.0;
     const double half = u < 0.5 ? u * 2.0 : (1.0 - u) * 2.0;
     const double hop = EaseValue(Ease::OutQuad, static_cast<float>(half));
-    double y = v[1] + s.base[0] * hop;
+    double y = v[1] + s.cold->base[0] * hop;
     if (s.snapping) y = SnapValue(y);
     t->SetAnchoredPosition(Vector2(v[0], static_cast<float>(y)));
     return true;
@@ -1282,8 +1374,8 @@ Sequence DOJumpAnchorPos(RectTransform* t, Vector2 endValue, float jumpPower, in
     const float end[3] = {endValue.x, endValue.y, 1.0f};
     Tween jump = MakeOn(t, 3, end, duration, &WriteJump, &ReadJump);
     Slot& s = M().slots[jump.Index()];
-    s.property = std::max(1, numJumps);
-    s.base[0] = std::isfinite(jumpPower) ? jumpPower : 0.0f;
+    s.cold->property = std::max(1, numJumps);
+    s.cold->base[0] = std::isfinite(jumpPower) ? jumpPower : 0.0f;
     s.ease = Ease::Linear;
     // Snapping goes to x here and to y in WriteJump (after the hop is added).
     s.snapping = false;
@@ -1329,52 +1421,56 @@ Tween DOFloat(const std::shared_ptr<Material>& m, float v, std::string_view p, f
 }
 
 int Kill(const TweenId& id, bool complete) {
-    return ForMatching([&](const Slot& s) { return s.id == id; },
+    return ForMatching([&](const Slot& s) { return s.cold->id == id; },
                        complete ? &ActKillComplete : &ActKill);
 }
 int Kill(TweenTarget target, bool complete) {
-    return ForMatching([&](const Slot& s) { return target && s.target == target; },
+    return ForMatching([&](const Slot& s) { return target && s.cold->target == target; },
                        complete ? &ActKillComplete : &ActKill);
 }
 int KillAll(bool complete) {
     return ForMatching([](const Slot&) { return true; }, complete ? &ActKillComplete : &ActKill);
 }
 int Pause(const TweenId& id) {
-    return ForMatching([&](const Slot& s) { return s.id == id; }, &ActPause);
+    return ForMatching([&](const Slot& s) { return s.cold->id == id; }, &ActPause);
 }
 int Pause(TweenTarget target) {
-    return ForMatching([&](const Slot& s) { return target && s.target == target; }, &ActPause);
+    return ForMatching([&](const Slot& s) { return target && s.cold->target == target; },
+                       &ActPause);
 }
 int PauseAll() {
     return ForMatching([](const Slot&) { return true; }, &ActPause);
 }
 int Play(const TweenId& id) {
-    return ForMatching([&](const Slot& s) { return s.id == id; }, &ActPlay);
+    return ForMatching([&](const Slot& s) { return s.cold->id == id; }, &ActPlay);
 }
 int Play(TweenTarget target) {
-    return ForMatching([&](const Slot& s) { return target && s.target == target; }, &ActPlay);
+    return ForMatching([&](const Slot& s) { return target && s.cold->target == target; }, &ActPlay);
 }
 int PlayAll() {
     return ForMatching([](const Slot&) { return true; }, &ActPlay);
 }
 int Complete(const TweenId& id) {
-    return ForMatching([&](const Slot& s) { return s.id == id && !s.complete; }, &ActComplete);
+    return ForMatching([&](const Slot& s) { return s.cold->id == id && !s.complete; },
+                       &ActComplete);
 }
 int Complete(TweenTarget target) {
-    return ForMatching([&](const Slot& s) { return target && s.target == target && !s.complete; },
-                       &ActComplete);
+    return ForMatching(
+        [&](const Slot& s) { return target && s.cold->target == target && !s.complete; },
+        &ActComplete);
 }
 bool IsTweening(const TweenId& id, bool alsoPaused) {
     return ForMatching(
                [&](const Slot& s) {
-                   return s.id == id && !s.complete && (alsoPaused || s.playing);
+                   return s.cold->id == id && !s.complete && (alsoPaused || s.playing);
                },
                [](uint32_t) { return true; }) > 0;
 }
 bool IsTweening(TweenTarget target, bool alsoPaused) {
     return ForMatching(
                [&](const Slot& s) {
-                   return target && s.target == target && !s.complete && (alsoPaused || s.playing);
+                   return target && s.cold->target == target && !s.complete &&
+                          (alsoPaused || s.playing);
                },
                [](uint32_t) { return true; }) > 0;
 }

@@ -72,8 +72,9 @@ private:
 struct TweenTarget {
     uint64_t key = 0;
     TweenTarget() = default;
-    TweenTarget(const Object* object);                      // NOLINT: targets convert implicitly
-    TweenTarget(const Material* material);                  // NOLINT
+    TweenTarget(const Object* object);      // NOLINT: targets convert implicitly
+    TweenTarget(const Material* material);  // NOLINT
+    explicit TweenTarget(ObjectId id);
     TweenTarget(const std::shared_ptr<Material>& material)  // NOLINT
         : TweenTarget(material.get()) {}
     bool operator==(const TweenTarget&) const = default;
