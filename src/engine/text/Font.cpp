@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -241,6 +242,16 @@ GlyphMetrics Font::Rasterise(char32_t c, int pixelSize, FontStyle style) {
         }
     }
     ++m_loads;
+    const auto started = std::chrono::steady_clock::now();
+    struct Timed {
+        std::chrono::steady_clock::time_point start;
+        uint64_t& total;
+        ~Timed() {
+            total += uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count());
+        }
+    } timed{started, m_freetypeNanos};
     face->Size(pixelSize);
     FT_UInt index = FT_Get_Char_Index(face->face, FT_ULong(c));
     if (index == 0 && face != m_face.get()) {

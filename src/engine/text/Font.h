@@ -87,6 +87,8 @@ public:
     uint64_t glyphLoads() const { return m_loads; }
     uint64_t glyphHits() const { return m_hits; }
     size_t cachedGlyphCount() const { return m_glyphs.size(); }
+    // Time spent inside FreeType (loading, styling and rendering glyphs), in nanoseconds.
+    uint64_t freetypeNanoseconds() const { return m_freetypeNanos; }
 
     static constexpr int kMaxPixelSize = 512;
     static constexpr int kMaxAtlasSide = 4096;
@@ -110,6 +112,7 @@ private:
     uint64_t m_generation = 1;
     uint64_t m_loads = 0;
     uint64_t m_hits = 0;
+    uint64_t m_freetypeNanos = 0;
 };
 
 }  // namespace rk::engine

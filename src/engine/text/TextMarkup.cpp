@@ -85,11 +85,10 @@ std::optional<float> ParseFloat(std::u16string_view s) {
     return float(neg ? -v : v);
 }
 
-std::u16string_view Trim(std::u16string_view s) {
-    while (!s.empty() && (s.front() == u' ' || s.front() == u'"' || s.front() == u'\''))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == u' ' || s.back() == u'"' || s.back() == u'\''))
-        s.remove_suffix(1);
+// A value may stand in matching quotes; anything else around it makes the tag text.
+std::u16string_view Unquote(std::u16string_view s) {
+    if (s.size() >= 2 && s.front() == s.back() && (s.front() == u'"' || s.front() == u'\''))
+        return s.substr(1, s.size() - 2);
     return s;
 }
 
@@ -145,7 +144,7 @@ std::optional<Quad> ParseQuad(std::u16string_view body) {
         const size_t eq = field.find(u'=');
         if (eq == std::u16string_view::npos) return std::nullopt;
         const std::u16string_view name = field.substr(0, eq);
-        const std::u16string_view value = Trim(field.substr(eq + 1));
+        const std::u16string_view value = Unquote(field.substr(eq + 1));
         const auto v = ParseFloat(value);
         if (!v) return std::nullopt;
         if (EqualsNoCase(name, "size")) {
@@ -245,7 +244,7 @@ std::string Utf16ToUtf8(std::u16string_view s) {
 }
 
 bool ParseMarkupColor(std::u16string_view t, Color& out) {
-    t = Trim(t);
+    t = Unquote(t);
     if (!t.empty() && t[0] == u'#') {
         const std::u16string_view hex = t.substr(1);
         if (hex.size() != 6 && hex.size() != 8) return false;
@@ -318,7 +317,7 @@ void ParseMarkup(std::u16string_view u, bool richText, std::vector<MarkupUnit>& 
                         tag = true;
                     }
                 } else if (eq != std::u16string_view::npos && EqualsNoCase(name, "size")) {
-                    if (auto n = ParseInt(Trim(value)); n && *n > 0) {
+                    if (auto n = ParseInt(Unquote(value)); n && *n > 0) {
                         MarkupUnit m;
                         m.size = *n;
                         stacks[kSize].push_back(m);
