@@ -40,6 +40,7 @@ script::Registry& ScriptRegistry() {
         RegisterFileManager(r);
         RegisterFileUtils(r);
         RegisterMathUtil(r);
+        RegisterTweenEX(r);
         RegisterSoundManager(r);
         RegisterDownloads(r);
         RegisterHttpHelper(r);
@@ -57,6 +58,9 @@ script::Registry& ScriptRegistry() {
         RegisterUIEmojiText(r);
         RegisterUINumberText(r);
         RegisterUITextSpacing(r);
+        RegisterUIButtons(r);
+        RegisterPointerListeners(r);
+        RegisterUIDropdown(r);
         return r;
     }();
     return reg;

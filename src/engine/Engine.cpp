@@ -10,6 +10,7 @@
 #include "engine/android/AndroidBridge.h"
 #include "engine/render/Graphics.h"
 #include "engine/sdk/SdkBackend.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/UiComponentTypes.h"
 #include "engine/web/WebRequest.h"
 
@@ -367,6 +368,7 @@ void Engine::Shutdown() {
     m_deadLive = 0;
     m_pendingStart.clear();
     m_hooks.clear();
+    Tweens::Reset();
     m_input.Reset();
     m_debugDraw.Clear();
     m_gui.Clear();

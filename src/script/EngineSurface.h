@@ -18,5 +18,6 @@ void RegisterEngineUi(Registry& reg);
 void RegisterEngineUiWidgets(Registry& reg);
 void RegisterEngineUiEvents(Registry& reg);  // called by RegisterEngineUi
 void RegisterEngineAnim(Registry& reg);
+void RegisterEngineTweens(Registry& reg);
 
 }  // namespace rk::script

@@ -126,6 +126,7 @@ void RegisterEngineSurface(Registry& reg) {
     RegisterEngineUi(reg);
     RegisterEngineUiWidgets(reg);
     RegisterEngineAnim(reg);
+    RegisterEngineTweens(reg);
 }
 
 }  // namespace rk::script
