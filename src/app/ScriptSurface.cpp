@@ -49,6 +49,7 @@ script::Registry& ScriptRegistry() {
         RegisterDevice(r);
         RegisterWebSocketHelper(r);
         RegisterUISlider(r);
+        RegisterUIColliderTriggerListener(r);
         RegisterUiImageVariants(r);
         RegisterUITools(r);
         RegisterAtlasImages(r);

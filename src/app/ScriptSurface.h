@@ -49,6 +49,7 @@ void RegisterNativeCenter(script::Registry& reg);
 void RegisterDevice(script::Registry& reg);
 void RegisterWebSocketHelper(script::Registry& reg);
 void RegisterUISlider(script::Registry& reg);
+void RegisterUIColliderTriggerListener(script::Registry& reg);
 void RegisterUiImageVariants(script::Registry& reg);
 void RegisterUITools(script::Registry& reg);
 void RegisterAtlasImages(script::Registry& reg);
