@@ -237,28 +237,32 @@ void PhysicsWorld::StepDimension(int dim) {
 
 // ---- messages ------------------------------------------------------------------------------
 
+bool PhysicsWorld::Current(const Event& e) {
+    ColliderBase* a = e.contact.a.Get();
+    ColliderBase* b = e.contact.b.Get();
+    if (!a || !b) return false;
+    if (e.kind == EventKind::Exit) return true;
+    // An enter or stay of a collider that left the world meanwhile (an earlier callback
+    // disabled it) is stale: its exit was already sent.
+    return a->m_slot >= 0 && b->m_slot >= 0 && a->m_serial == e.contact.serialA &&
+           b->m_serial == e.contact.serialB;
+}
+
 void PhysicsWorld::Dispatch(int dim, std::vector<Event>& events) {
     for (const Event& e : events) {
-        ColliderBase* a = e.contact.a.Get();
-        ColliderBase* b = e.contact.b.Get();
-        if (!a || !b) continue;
-        // An enter or stay of a collider that left the world meanwhile (an earlier callback
-        // disabled it) is stale: its exit was already sent.
-        if (e.kind != EventKind::Exit &&
-            (a->m_slot < 0 || b->m_slot < 0 || a->m_serial != e.contact.serialA ||
-             b->m_serial != e.contact.serialB))
-            continue;
-        Send(dim, e, a, b);
-        if (!e.contact.a.Get() || !e.contact.b.Get()) continue;
-        Send(dim, e, b, a);
+        if (!Current(e)) continue;
+        Send(dim, e, e.contact.a.Get(), e.contact.b.Get());
+        if (!Current(e)) continue;
+        Send(dim, e, e.contact.b.Get(), e.contact.a.Get());
     }
 }
 
 void PhysicsWorld::Send(int dim, const Event& e, ColliderBase* self, ColliderBase* other) {
     SceneObject* object = self->sceneObject();
-    if (!object || object->IsDestroyed()) return;
+    // An object that Destroy will take at the end of the frame still hears its contacts, as it
+    // still gets its frame calls; one whose destruction is under way does not.
+    if (!object || object->BeingDestroyed()) return;
     const bool selfIsA = self == e.contact.a.Get();
-    const Ref<ColliderBase> otherRef = other;
     Collision2D c2;
     Collision c3;
     if (!e.contact.trigger) {
@@ -284,9 +288,9 @@ void PhysicsWorld::Send(int dim, const Event& e, ColliderBase* self, ColliderBas
     const char* name = kNames[dim][e.contact.trigger ? 1 : 0][kind];
     // Indexed and re-checked: a callback may add or destroy components, or the object.
     for (size_t i = 0; i < object->ComponentCount(); ++i) {
-        if (object->IsDestroyed() || !otherRef.Get()) return;
+        if (object->BeingDestroyed() || !Current(e)) return;
         Component* c = object->ComponentAt(i);
-        if (!c || c->IsDestroyed()) continue;
+        if (!c || c->m_destroying) continue;
         try {
             if (dim == 0) {
                 auto* o = static_cast<Collider2D*>(other);

@@ -116,6 +116,7 @@ private:
     void Add(ColliderBase* c);
     void Remove(ColliderBase* c);
     void StepDimension(int dim);
+    static bool Current(const Event& e);
     void Dispatch(int dim, std::vector<Event>& events);
     void Send(int dim, const Event& e, ColliderBase* self, ColliderBase* other);
     void MakeProxy(int dim, ColliderBase* c, Proxy& p) const;
