@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ComponentCast.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
@@ -13,11 +14,15 @@ namespace rk::engine {
 
 namespace {
 
+// Every step asks this of every collider: the cached cast keeps it cheap.
 template <class Body>
 Body* FindBody(const Component& c) {
     for (Transform* t = c.transform(); t; t = t->Parent()) {
-        Body* body = t->sceneObject()->template GetComponent<Body>();
-        if (body && body->IsActiveAndEnabled()) return body;
+        const SceneObject* o = t->sceneObject();
+        for (size_t i = 0; i < o->ComponentCount(); ++i) {
+            Body* body = CachedCast<Body>(o->ComponentAt(i));
+            if (body && body->IsActiveAndEnabled()) return body;
+        }
     }
     return nullptr;
 }

@@ -167,18 +167,25 @@ void PhysicsWorld::StepDimension(int dim) {
         c->m_slot = static_cast<int>(j);
     }
 
+    auto& bounds = m_bounds[dim];
+    bounds.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const physics::Shape& s = proxies[i].shape;
+        bounds[i] = {s.min.x, s.max.x, s.min.y, s.max.y, s.min.z, s.max.z};
+    }
+
     // The sweep: each collider against those whose left edge lies within its bounds on x.
     const LayerMatrix& matrix = m_matrix[dim];
     auto& found = m_found[dim];
     found.clear();
     for (size_t i = 0; i < n; ++i) {
-        const Proxy& a = proxies[i];
-        const float maxX = a.shape.max.x;
-        for (size_t j = i + 1; j < n && proxies[j].shape.min.x <= maxX; ++j) {
+        const Bounds bi = bounds[i];
+        for (size_t j = i + 1; j < n && bounds[j].minX <= bi.maxX; ++j) {
+            const Bounds& bj = bounds[j];
+            if (bj.minY > bi.maxY || bj.maxY < bi.minY) continue;
+            if (dim == 1 && (bj.minZ > bi.maxZ || bj.maxZ < bi.minZ)) continue;
+            const Proxy& a = proxies[i];
             const Proxy& b = proxies[j];
-            if (b.shape.min.y > a.shape.max.y || b.shape.max.y < a.shape.min.y) continue;
-            if (dim == 1 && (b.shape.min.z > a.shape.max.z || b.shape.max.z < a.shape.min.z))
-                continue;
             if (!a.body && !b.body) continue;  // nothing reports between two static colliders
             if (a.body == b.body) continue;    // parts of one body
             if (!matrix.Touch(a.layer, b.layer)) continue;

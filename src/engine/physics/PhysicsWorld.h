@@ -113,6 +113,11 @@ private:
         uint8_t layer;
     };
 
+    // The proxies' bounds apart and packed: the sweep reads little else.
+    struct Bounds {
+        float minX, maxX, minY, maxY, minZ, maxZ;
+    };
+
     void Add(ColliderBase* c);
     void Remove(ColliderBase* c);
     void StepDimension(int dim);
@@ -128,6 +133,7 @@ private:
     // their proxies, the sorted contacts of the last step, and scratch lists.
     std::vector<ColliderBase*> m_members[2];
     std::vector<Proxy> m_proxies[2];
+    std::vector<Bounds> m_bounds[2];
     std::vector<Contact> m_contacts[2];
     std::vector<Contact> m_found[2];
     std::vector<Event> m_events[2];
