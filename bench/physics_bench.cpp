@@ -39,7 +39,8 @@ struct Shape {
 // that every twentieth shape sits on top of the one before it: 100 of 1,000 overlap.
 std::vector<Shape> Scene(int count) {
     std::mt19937 rng(42);
-    std::uniform_real_distribution<float> size(0.4f, 1.1f), angle(0.0f, 360.0f), jitter(-0.2f, 0.2f);
+    std::uniform_real_distribution<float> size(0.4f, 1.1f), angle(0.0f, 360.0f),
+        jitter(-0.2f, 0.2f);
     std::vector<Shape> out;
     const int side = 40;
     for (int i = 0; i < count; ++i) {

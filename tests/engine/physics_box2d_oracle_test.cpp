@@ -101,7 +101,8 @@ protected:
         for (size_t i = 0; i < colliders.size(); ++i) index[colliders[i]] = int(i);
         engine.Frame();
         PairSet pairs;
-        for (const auto& p : World().Contacts(true)) pairs.insert(std::minmax(index[p.a], index[p.b]));
+        for (const auto& p : World().Contacts(true))
+            pairs.insert(std::minmax(index[p.a], index[p.b]));
         engine.LoadScene();
         return pairs;
     }

@@ -213,8 +213,7 @@ TEST_F(PhysicsTest, AFailingCallbackIsLoggedAndTheOthersStillRun) {
     a->GetComponent<ContactLog>()->throwOnEnter = true;
     a->AddComponent<ContactLog>(&journal);  // a second receiver on the same object
     Add<BoxCollider2D>(Object("B"));
-    EXPECT_EQ(Step(),
-              (Lines{"A:TriggerEnter2D(B)", "A:TriggerEnter2D(B)", "B:TriggerEnter2D(A)"}));
+    EXPECT_EQ(Step(), (Lines{"A:TriggerEnter2D(B)", "A:TriggerEnter2D(B)", "B:TriggerEnter2D(A)"}));
     EXPECT_TRUE(log.Contains("OnTriggerEnter2D"));
     EXPECT_TRUE(log.Contains("enter failed"));
 }
@@ -280,7 +279,7 @@ TEST_F(PhysicsTest, ScaleAndOffsetMoveTheShape) {
     Add<Rigidbody2D>(a);
     SceneObject* b = Object("B", {2.9f, 0.0f, 0.0f});
     Add<CircleCollider2D>(b)->radius = 0.3f;
-    EXPECT_EQ(Step(), Lines{});  // box spans 1.5..2.5, circle 2.6..3.2
+    EXPECT_EQ(Step(), Lines{});                         // box spans 1.5..2.5, circle 2.6..3.2
     a->transform()->SetLocalScale({1.5f, 1.0f, 1.0f});  // offset 3, box 2.25..3.75
     EXPECT_EQ(Step(), (Lines{"A:CollisionEnter2D(B)", "B:CollisionEnter2D(A)"}));
 }
@@ -297,8 +296,10 @@ TEST_F(PhysicsTest, BroadPhaseFindsThePairsAllPairsTestingFinds) {
             o->transform()->SetPosition({pos(rng), pos(rng), twoD ? 0.0f : pos(rng) * 0.2f});
             o->transform()->SetEulerAngles({twoD ? 0.0f : angle(rng), 0.0f, angle(rng)});
             if (i % 3 == 0) {
-                if (twoD) o->AddComponent<Rigidbody2D>();
-                else o->AddComponent<Rigidbody>();
+                if (twoD)
+                    o->AddComponent<Rigidbody2D>();
+                else
+                    o->AddComponent<Rigidbody>();
             }
             ColliderBase* c;
             if (twoD) {

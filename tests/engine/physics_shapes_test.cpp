@@ -77,15 +77,13 @@ TEST(PhysicsShapes, ThreeDimensionalEdges) {
          MakeBox({0.9f, 0.9f, 0}, Quaternion::Euler(0, 0, 45), {0.5f, 0.5f, 0.5f}, false), false},
         {"box standing on its corner, apart", unit,
          MakeBox({0, 0.5f + 0.8660254f + gap, 0}, corner, {0.5f, 0.5f, 0.5f}, false), false},
-        {"spheres touching", MakeRound({0, 0, 0}, 1, false), MakeRound({0, 2, 0}, 1, false),
-         true},
+        {"spheres touching", MakeRound({0, 0, 0}, 1, false), MakeRound({0, 2, 0}, 1, false), true},
         {"spheres a hair apart", MakeRound({0, 0, 0}, 1, false),
          MakeRound({0, 2 + gap, 0}, 1, false), false},
         {"sphere on a box face", unit, MakeRound({0, 0, 1}, 0.5f, false), true},
         {"sphere by a box corner, outside", unit, MakeRound({0.8f, 0.8f, 0.8f}, 0.5f, false),
          false},  // 0.52 from the corner
-        {"sphere reaching a box corner", unit, MakeRound({0.75f, 0.75f, 0.75f}, 0.5f, false),
-         true},
+        {"sphere reaching a box corner", unit, MakeRound({0.75f, 0.75f, 0.75f}, 0.5f, false), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Overlap3D(c.a, c.b), c.overlap) << c.name;

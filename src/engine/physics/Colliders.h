@@ -38,8 +38,8 @@ protected:
 
 private:
     friend class PhysicsWorld;
-    int m_slot = -1;           // index in the world's list of its dimension
-    uint32_t m_serial = 0;     // new on every entry into the world
+    int m_slot = -1;        // index in the world's list of its dimension
+    uint32_t m_serial = 0;  // new on every entry into the world
 };
 
 class Rigidbody2D;

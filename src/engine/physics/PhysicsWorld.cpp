@@ -298,30 +298,36 @@ void PhysicsWorld::Send(int dim, const Event& e, ColliderBase* self, ColliderBas
         if (object->BeingDestroyed() || !Current(e)) return;
         Component* c = object->ComponentAt(i);
         if (!c || c->m_destroying) continue;
+        // clang-format off
         try {
-            if (dim == 0) {
+            if (dim == 0 && e.contact.trigger) {
                 auto* o = static_cast<Collider2D*>(other);
-                if (e.contact.trigger) {
-                    if (kind == 0) c->OnTriggerEnter2D(o);
-                    else if (kind == 1) c->OnTriggerStay2D(o);
-                    else c->OnTriggerExit2D(o);
-                } else {
-                    if (kind == 0) c->OnCollisionEnter2D(c2);
-                    else if (kind == 1) c->OnCollisionStay2D(c2);
-                    else c->OnCollisionExit2D(c2);
+                switch (e.kind) {
+                    case EventKind::Enter: c->OnTriggerEnter2D(o); break;
+                    case EventKind::Stay: c->OnTriggerStay2D(o); break;
+                    case EventKind::Exit: c->OnTriggerExit2D(o); break;
+                }
+            } else if (dim == 0) {
+                switch (e.kind) {
+                    case EventKind::Enter: c->OnCollisionEnter2D(c2); break;
+                    case EventKind::Stay: c->OnCollisionStay2D(c2); break;
+                    case EventKind::Exit: c->OnCollisionExit2D(c2); break;
+                }
+            } else if (e.contact.trigger) {
+                auto* o = static_cast<Collider*>(other);
+                switch (e.kind) {
+                    case EventKind::Enter: c->OnTriggerEnter(o); break;
+                    case EventKind::Stay: c->OnTriggerStay(o); break;
+                    case EventKind::Exit: c->OnTriggerExit(o); break;
                 }
             } else {
-                auto* o = static_cast<Collider*>(other);
-                if (e.contact.trigger) {
-                    if (kind == 0) c->OnTriggerEnter(o);
-                    else if (kind == 1) c->OnTriggerStay(o);
-                    else c->OnTriggerExit(o);
-                } else {
-                    if (kind == 0) c->OnCollisionEnter(c3);
-                    else if (kind == 1) c->OnCollisionStay(c3);
-                    else c->OnCollisionExit(c3);
+                switch (e.kind) {
+                    case EventKind::Enter: c->OnCollisionEnter(c3); break;
+                    case EventKind::Stay: c->OnCollisionStay(c3); break;
+                    case EventKind::Exit: c->OnCollisionExit(c3); break;
                 }
             }
+            // clang-format on
         } catch (...) {
             ReportCallException(c, name);
         }

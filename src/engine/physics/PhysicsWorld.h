@@ -107,7 +107,7 @@ private:
     struct Proxy {
         physics::Shape shape;
         ColliderBase* collider;
-        Component* body;     // null when the collider has none
+        Component* body;  // null when the collider has none
         bool kinematic;
         bool trigger;
         uint8_t layer;

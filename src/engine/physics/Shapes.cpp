@@ -34,10 +34,10 @@ bool Boxes2D(const Shape& a, const Shape& b) {
     const Vector3 d = b.center - a.center;
     const Vector3 axes[4] = {a.axis[0], a.axis[1], b.axis[0], b.axis[1]};
     for (const Vector3& l : axes) {
-        const float ra = a.half.x * Abs(Vector3::Dot(a.axis[0], l)) +
-                         a.half.y * Abs(Vector3::Dot(a.axis[1], l));
-        const float rb = b.half.x * Abs(Vector3::Dot(b.axis[0], l)) +
-                         b.half.y * Abs(Vector3::Dot(b.axis[1], l));
+        const float ra =
+            a.half.x * Abs(Vector3::Dot(a.axis[0], l)) + a.half.y * Abs(Vector3::Dot(a.axis[1], l));
+        const float rb =
+            b.half.x * Abs(Vector3::Dot(b.axis[0], l)) + b.half.y * Abs(Vector3::Dot(b.axis[1], l));
         if (Abs(Vector3::Dot(d, l)) > ra + rb) return false;
     }
     return true;
@@ -128,8 +128,8 @@ Shape MakeRound(Vector3 center, float radius, bool twoD) {
     s.kind = Shape::Kind::Round;
     s.center = twoD ? Vector3(center.x, center.y, 0.0f) : center;
     s.radius = Abs(radius);
-    const Vector3 e = twoD ? Vector3(s.radius, s.radius, 0.0f)
-                           : Vector3(s.radius, s.radius, s.radius);
+    const Vector3 e =
+        twoD ? Vector3(s.radius, s.radius, 0.0f) : Vector3(s.radius, s.radius, s.radius);
     s.min = s.center - e;
     s.max = s.center + e;
     return s;

@@ -12,7 +12,7 @@ struct Shape {
     Kind kind = Kind::Box;
     Vector3 center;
     Vector3 axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // unit axes of a box
-    Vector3 half;                                        // half extents of a box
+    Vector3 half;                                         // half extents of a box
     float radius = 0.0f;
     Vector3 min, max;  // bounds; a 2-D shape has z = 0 on both
 };

@@ -91,8 +91,7 @@ void RegisterEnginePhysics(Registry& reg) {
             [](bool v) { World().queriesHitTriggers = v; })
         .Static("Raycast",
                 [](Vector3 origin, Vector3 direction) {
-                    return Cast(origin, direction, kInfinity,
-                                PhysicsWorld::kDefaultRaycastLayers);
+                    return Cast(origin, direction, kInfinity, PhysicsWorld::kDefaultRaycastLayers);
                 },
                 {"origin", "direction"})
         .Static("Raycast",
