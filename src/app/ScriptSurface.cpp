@@ -50,6 +50,7 @@ script::Registry& ScriptRegistry() {
         RegisterDevice(r);
         RegisterWebSocketHelper(r);
         RegisterUISlider(r);
+        RegisterUIColliderTriggerListener(r);
         RegisterUiImageVariants(r);
         RegisterUITools(r);
         RegisterAtlasImages(r);

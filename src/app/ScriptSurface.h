@@ -53,6 +53,7 @@ void RegisterUISlider(script::Registry& reg);
 void RegisterUIButtons(script::Registry& reg);
 void RegisterPointerListeners(script::Registry& reg);
 void RegisterUIDropdown(script::Registry& reg);
+void RegisterUIColliderTriggerListener(script::Registry& reg);
 void RegisterUiImageVariants(script::Registry& reg);
 void RegisterUITools(script::Registry& reg);
 void RegisterAtlasImages(script::Registry& reg);

@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/android/AndroidBridge.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Graphics.h"
 #include "engine/sdk/SdkBackend.h"
 #include "engine/tween/Tween.h"
@@ -35,6 +36,7 @@ Engine::Engine(Options options)
     RegisterEngineComponentType<Transform>("Transform");
     RegisterEngineComponentType<RectTransform>("RectTransform");
     RegisterUiComponentTypes();
+    RegisterPhysicsComponentTypes();
 }
 
 Engine::~Engine() {
@@ -51,6 +53,11 @@ Engine& Engine::Current() {
 
 bool Engine::Exists() {
     return g_engine != nullptr;
+}
+
+PhysicsWorld& Engine::GetPhysics() {
+    if (!m_physics) m_physics = std::make_unique<PhysicsWorld>();
+    return *m_physics;
 }
 
 // --- frame ----------------------------------------------------------------------------------
@@ -369,6 +376,7 @@ void Engine::Shutdown() {
     m_pendingStart.clear();
     m_hooks.clear();
     Tweens::Reset();
+    m_physics.reset();  // every collider has left it
     m_input.Reset();
     m_debugDraw.Clear();
     m_gui.Clear();

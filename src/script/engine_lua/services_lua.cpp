@@ -123,6 +123,7 @@ void RegisterEngineSurface(Registry& reg) {
     RegisterEngineAudio(reg);
     RegisterEngineAssets(reg);
     RegisterEngineRender(reg);
+    RegisterEnginePhysics(reg);
     RegisterEngineUi(reg);
     RegisterEngineUiWidgets(reg);
     RegisterEngineAnim(reg);
