@@ -109,6 +109,11 @@ void ParticleSystem::OnEnable() {
         });
     }
     list.push_back(this);
+    if (m_hadStart && main.playOnAwake && m_state == State::Stopped) PlayOne();
+}
+
+void ParticleSystem::Start() {
+    m_hadStart = true;
     if (main.playOnAwake && m_state == State::Stopped) PlayOne();
 }
 
@@ -223,6 +228,7 @@ Vector3 ParticleSystem::ScaleForShape() const {
 
 void ParticleSystem::Step(float dt) {
     if (!(dt > 0.0f)) return;
+    if (size_t(std::max(main.maxParticles, 0)) != m_capacity) EnsureCapacity();
     const float duration = std::max(main.duration, kMinDuration);
     const float cycleT = std::clamp(m_time / duration, 0.0f, 1.0f);
 
@@ -310,7 +316,9 @@ void ParticleSystem::Step(float dt) {
                 const float rate =
                     std::max(0.0f, emission.rateOverTime.Evaluate(t0 / duration, m_random.Value()));
                 m_emitCarry += rate * (segEnd - t0);
-                const int whole = int(std::min(m_emitCarry, 1e7f));
+                // Within a hair of a whole particle counts as one: steps of 0.02 s sum a
+                // little short of the second in floats.
+                const int whole = int(std::min(m_emitCarry + 1e-4f, 1e7f));
                 m_emitCarry -= float(whole);
                 if (whole > 0) Emit(whole, t0 / duration);
                 m_burstsDone.resize(emission.bursts.size(), 0);
@@ -319,7 +327,7 @@ void ParticleSystem::Step(float dt) {
                     const float interval = std::max(burst.repeatInterval, 1e-3f);
                     while (burst.cycleCount <= 0 || m_burstsDone[b] < burst.cycleCount) {
                         const float at = burst.time + float(m_burstsDone[b]) * interval;
-                        if (at >= segEnd && !(at <= 0.0f && segEnd <= 0.0f)) break;
+                        if (at >= segEnd) break;
                         ++m_burstsDone[b];
                         if (burst.probability < 1.0f && m_random.Value() >= burst.probability)
                             continue;

@@ -5,7 +5,9 @@
 // sized to main.maxParticles when the system first plays; nothing is allocated per frame after
 // that. The same randomSeed (with useAutoRandomSeed off) gives the same particles on every run.
 // Playback commands take a withChildren flag that applies them to every system in the subtree
-// (this one first, then depth first in child order). Owned by its SceneObject; main thread only.
+// (this one first, then depth first in child order). With main.playOnAwake the system starts
+// playing at its Start call (so the code that made it can set it up first) and again each
+// time it is re-enabled while stopped. Owned by its SceneObject; main thread only.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -191,6 +193,7 @@ class ParticleSystem : public Component {
 
 protected:
     void Awake() override;
+    void Start() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -216,6 +219,7 @@ private:
     float m_emitCarry = 0.0f;
     std::vector<int> m_burstsDone;  // cycles of each burst fired in this loop
     ParticleRandom m_random;
+    bool m_hadStart = false;
 };
 
 }  // namespace rk::engine
