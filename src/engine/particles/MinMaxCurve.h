@@ -50,6 +50,10 @@ struct MinMaxCurve {
     float Evaluate(float t, float lerp = 1.0f) const;
     float constant() const { return constantMax; }
     bool IsConstant() const { return mode == MinMaxCurveMode::Constant; }
+    // Whether Evaluate reads `lerp` (so callers can skip drawing one).
+    bool IsRandom() const {
+        return mode == MinMaxCurveMode::TwoConstants || mode == MinMaxCurveMode::TwoCurves;
+    }
 };
 
 struct GradientKey {
@@ -81,6 +85,9 @@ struct MinMaxGradient {
 
     Color Evaluate(float t, float lerp = 1.0f) const;
     Color color() const { return colorMax; }
+    bool IsRandom() const {
+        return mode == MinMaxGradientMode::TwoColors || mode == MinMaxGradientMode::TwoGradients;
+    }
 };
 
 // A small deterministic generator (xorshift32 after a splitmix step, so seeds 0 and 1 differ

@@ -437,20 +437,44 @@ float ParticleSystem::RelativeAge(size_t i) const {
     return std::clamp(1.0f - m_data.remaining[i] / life, 0.0f, 1.0f);
 }
 
-float ParticleSystem::CurrentSize(size_t i) const {
+float ParticleSystem::CurrentSize(size_t i, float age) const {
     float s = m_data.size[i];
-    if (sizeOverLifetime.enabled)
-        s *= sizeOverLifetime.size.Evaluate(RelativeAge(i),
-                                            RandomFromSeed(m_data.seed[i], kSaltSizeOverLife));
+    if (sizeOverLifetime.enabled) {
+        const MinMaxCurve& c = sizeOverLifetime.size;
+        s *= c.Evaluate(age, c.IsRandom() ? RandomFromSeed(m_data.seed[i], kSaltSizeOverLife) : 1.0f);
+    }
     return s;
 }
 
-Color ParticleSystem::CurrentColor(size_t i) const {
+Color ParticleSystem::CurrentColor(size_t i, float age) const {
     Color c = m_data.color[i];
-    if (colorOverLifetime.enabled)
-        c = c * colorOverLifetime.color.Evaluate(RelativeAge(i),
-                                                 RandomFromSeed(m_data.seed[i], kSaltColorOverLife));
+    if (colorOverLifetime.enabled) {
+        const MinMaxGradient& g = colorOverLifetime.color;
+        c = c * g.Evaluate(age, g.IsRandom() ? RandomFromSeed(m_data.seed[i], kSaltColorOverLife)
+                                             : 1.0f);
+    }
     return c;
+}
+
+ParticleSystem::Frame ParticleSystem::WorldFrame() const {
+    Frame f;
+    const Transform* t = transform();
+    if (main.simulationSpace == ParticleSystemSimulationSpace::World || !t) return f;
+    if (main.scalingMode == ParticleSystemScalingMode::Hierarchy) {
+        f.origin = t->TransformPoint({0, 0, 0});
+        f.axisX = t->TransformPoint({1, 0, 0}) - f.origin;
+        f.axisY = t->TransformPoint({0, 1, 0}) - f.origin;
+        f.axisZ = t->TransformPoint({0, 0, 1}) - f.origin;
+        return f;
+    }
+    const Quaternion r = t->Rotation();
+    const Vector3 s = main.scalingMode == ParticleSystemScalingMode::Local ? t->LocalScale()
+                                                                          : Vector3{1, 1, 1};
+    f.origin = t->Position();
+    f.axisX = r * Vector3{s.x, 0, 0};
+    f.axisY = r * Vector3{0, s.y, 0};
+    f.axisZ = r * Vector3{0, 0, s.z};
+    return f;
 }
 
 Vector3 ParticleSystem::OverLifetimeVelocity(size_t i) const {
@@ -503,8 +527,10 @@ Rect ParticleSystem::SheetTile(const TextureSheetAnimationModule& sheet, float s
     const float life = std::max(startLifetime, kMinLifetime);
     const float age = std::max(life - remainingLifetime, 0.0f);
     const float cycle = life / float(cycles);
-    const float t = std::fmod(age, cycle) / cycle;
-    const float f = sheet.frameOverTime.Evaluate(t, RandomFromSeed(seed, kSaltFrame));
+    const float laps = age / cycle;
+    const float t = laps - std::floor(laps);  // the age modulo the cycle, over the cycle
+    const MinMaxCurve& frames = sheet.frameOverTime;
+    const float f = frames.Evaluate(t, frames.IsRandom() ? RandomFromSeed(seed, kSaltFrame) : 1.0f);
     int frame = 0;
     if (sheet.animation == ParticleSystemAnimationType::WholeSheet) {
         frame = std::clamp(int(std::floor(f * float(tx * ty))), 0, tx * ty - 1);

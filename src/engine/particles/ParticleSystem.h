@@ -179,11 +179,18 @@ class ParticleSystem : public Component {
 
     // Current values of particle i, as the renderers draw it.
     float RelativeAge(size_t i) const;
-    float CurrentSize(size_t i) const;
-    Color CurrentColor(size_t i) const;
+    float CurrentSize(size_t i) const { return CurrentSize(i, RelativeAge(i)); }
+    Color CurrentColor(size_t i) const { return CurrentColor(i, RelativeAge(i)); }
+    float CurrentSize(size_t i, float relativeAge) const;
+    Color CurrentColor(size_t i, float relativeAge) const;
     Vector3 OverLifetimeVelocity(size_t i) const;
     // The world position of particle i (local particles go through the transform).
     Vector3 WorldPosition(size_t i) const;
+    // What WorldPosition does, as origin + x·axisX + y·axisY + z·axisZ of the stored position.
+    struct Frame {
+        Vector3 origin, axisX{1, 0, 0}, axisY{0, 1, 0}, axisZ{0, 0, 1};
+    };
+    Frame WorldFrame() const;
 
     // The sheet tile particle i shows: its rectangle in texture coordinates. Tile counts below
     // 1, a cycle count below 1 and a lifetime of 0 are read as 1, 1 and a tiny lifetime, so no
