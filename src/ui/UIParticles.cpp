@@ -88,8 +88,7 @@ void ParticleSystemProxy::Awake() {
         return;
     }
     for (const auto& top : _parentPsList)
-        for (PSys* ps : PSys::InChildren(top->sceneObject()))
-            _childrenPsList.emplace_back(ps);
+        for (PSys* ps : PSys::InChildren(top->sceneObject())) _childrenPsList.emplace_back(ps);
 }
 
 void ParticleSystemProxy::RemapReferences(const engine::ReferenceRemap& remap) {
@@ -247,8 +246,8 @@ void UIParticles::OnPopulateMesh(engine::VertexHelper& mesh, engine::Rect rect) 
     m_drawnCount = n;
 }
 
-void UIParticles::AddParticleQuad(engine::VertexHelper& mesh, const Particle& p,
-                                  const PSys& ps, bool world) {
+void UIParticles::AddParticleQuad(engine::VertexHelper& mesh, const Particle& p, const PSys& ps,
+                                  bool world) {
     const Transform* own = transform();
     Vector3 centre = p.position;
     if (world && own) centre = own->InverseTransformPoint(centre);
@@ -269,7 +268,8 @@ void UIParticles::AddParticleQuad(engine::VertexHelper& mesh, const Particle& p,
         if (world && own) v = own->InverseTransformDirection(v);
         const float speed = v.Magnitude();
         float angle = 0;
-        if (speed * 1.0f >= 1e-15f) angle = std::acos(std::clamp(v.y / speed, -1.0f, 1.0f)) * 57.29578f;
+        if (speed * 1.0f >= 1e-15f)
+            angle = std::acos(std::clamp(v.y / speed, -1.0f, 1.0f)) * 57.29578f;
         if (!(v.x < 0)) angle = -angle;
         flat = true;
         angleZ = angle;

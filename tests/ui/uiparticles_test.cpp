@@ -239,8 +239,13 @@ TEST_F(UiParticles, SheetTilesRunOverOneCycle) {
         g->Rebuild();
         lowerLeft.push_back(Vertices(*g)[0].uv);
     }
-    EXPECT_EQ(lowerLeft, (std::vector<Vector2>{{0, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.5f},
-                                               {0.75f, 0.5f}, {0, 0}, {0.25f, 0}, {0.5f, 0},
+    EXPECT_EQ(lowerLeft, (std::vector<Vector2>{{0, 0.5f},
+                                               {0.25f, 0.5f},
+                                               {0.5f, 0.5f},
+                                               {0.75f, 0.5f},
+                                               {0, 0},
+                                               {0.25f, 0},
+                                               {0.5f, 0},
                                                {0.75f, 0}}));
     const auto v = Vertices(*g);
     EXPECT_EQ(v[2].uv, (Vector2{1.0f, 0.5f})) << "the four corners span one tile";

@@ -75,7 +75,8 @@ struct MinMaxGradient {
     MinMaxGradient(Color c) : colorMin(c), colorMax(c) {}  // NOLINT
     MinMaxGradient(Color min, Color max)
         : mode(MinMaxGradientMode::TwoColors), colorMin(min), colorMax(max) {}
-    MinMaxGradient(ParticleGradient g) : mode(MinMaxGradientMode::Gradient), gradientMax(std::move(g)) {}
+    MinMaxGradient(ParticleGradient g)
+        : mode(MinMaxGradientMode::Gradient), gradientMax(std::move(g)) {}
 
     MinMaxGradientMode mode = MinMaxGradientMode::Color;
     Color colorMin = Color::White();

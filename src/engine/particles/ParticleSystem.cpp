@@ -233,15 +233,15 @@ void ParticleSystem::Step(float dt) {
     const float cycleT = std::clamp(m_time / duration, 0.0f, 1.0f);
 
     // Gravity pulls down the world's y; local particles feel it in the system's own frame.
-    Vector3 gravity{0.0f, -kGravity * main.gravityModifier.Evaluate(cycleT, m_random.Value()), 0.0f};
+    Vector3 gravity{0.0f, -kGravity * main.gravityModifier.Evaluate(cycleT, m_random.Value()),
+                    0.0f};
     const Transform* tr = transform();
     if (main.simulationSpace == ParticleSystemSimulationSpace::Local && tr && gravity.y != 0.0f)
         gravity = Quaternion::Inverse(tr->Rotation()) * gravity;
     const float gx = gravity.x * dt, gy = gravity.y * dt, gz = gravity.z * dt;
     const bool spinCurve = rotationOverLifetime.enabled && !rotationOverLifetime.z.IsConstant();
-    const float spin = rotationOverLifetime.enabled && !spinCurve
-                           ? rotationOverLifetime.z.constant() * dt
-                           : 0.0f;
+    const float spin =
+        rotationOverLifetime.enabled && !spinCurve ? rotationOverLifetime.z.constant() * dt : 0.0f;
 
     // Integration over plain arrays first (the compiler vectorises it), the per-particle curves
     // and the removal of the dead after, only when they are needed.
@@ -372,39 +372,41 @@ void ParticleSystem::Emit(int count, float cycleT) {
         if (shape.enabled) {
             const float thickness = std::clamp(shape.radiusThickness, 0.0f, 1.0f);
             switch (shape.shapeType) {
-            case ParticleSystemShapeType::Sphere: {
-                d = UnitFromRandoms(rnd(kSaltShapeA), rnd(kSaltShapeB));
-                const float r = shape.radius * (1.0f + (std::cbrt(rnd(kSaltShapeC)) - 1.0f) * thickness);
-                p = d * r;
-                break;
-            }
-            case ParticleSystemShapeType::Cone: {
-                const float theta = shape.arc * kDegToRad * rnd(kSaltShapeA);
-                const float rr = 1.0f + (std::sqrt(rnd(kSaltShapeB)) - 1.0f) * thickness;
-                const float spread = std::clamp(shape.angle, 0.0f, 90.0f) * kDegToRad * rr;
-                p = Vector3{std::cos(theta), std::sin(theta), 0.0f} * (shape.radius * rr);
-                d = {std::cos(theta) * std::sin(spread), std::sin(theta) * std::sin(spread),
-                     std::cos(spread)};
-                break;
-            }
-            case ParticleSystemShapeType::Box:
-                p = {rnd(kSaltShapeA) - 0.5f, rnd(kSaltShapeB) - 0.5f, rnd(kSaltShapeC) - 0.5f};
-                break;
-            case ParticleSystemShapeType::Circle: {
-                const float theta = shape.arc * kDegToRad * rnd(kSaltShapeA);
-                const float rr = 1.0f + (std::sqrt(rnd(kSaltShapeB)) - 1.0f) * thickness;
-                d = {std::cos(theta), std::sin(theta), 0.0f};
-                p = d * (shape.radius * rr);
-                break;
-            }
-            case ParticleSystemShapeType::SingleSidedEdge:
-                p = {(2.0f * rnd(kSaltShapeA) - 1.0f) * shape.radius, 0.0f, 0.0f};
-                d = {0.0f, 1.0f, 0.0f};
-                break;
+                case ParticleSystemShapeType::Sphere: {
+                    d = UnitFromRandoms(rnd(kSaltShapeA), rnd(kSaltShapeB));
+                    const float r =
+                        shape.radius * (1.0f + (std::cbrt(rnd(kSaltShapeC)) - 1.0f) * thickness);
+                    p = d * r;
+                    break;
+                }
+                case ParticleSystemShapeType::Cone: {
+                    const float theta = shape.arc * kDegToRad * rnd(kSaltShapeA);
+                    const float rr = 1.0f + (std::sqrt(rnd(kSaltShapeB)) - 1.0f) * thickness;
+                    const float spread = std::clamp(shape.angle, 0.0f, 90.0f) * kDegToRad * rr;
+                    p = Vector3{std::cos(theta), std::sin(theta), 0.0f} * (shape.radius * rr);
+                    d = {std::cos(theta) * std::sin(spread), std::sin(theta) * std::sin(spread),
+                         std::cos(spread)};
+                    break;
+                }
+                case ParticleSystemShapeType::Box:
+                    p = {rnd(kSaltShapeA) - 0.5f, rnd(kSaltShapeB) - 0.5f, rnd(kSaltShapeC) - 0.5f};
+                    break;
+                case ParticleSystemShapeType::Circle: {
+                    const float theta = shape.arc * kDegToRad * rnd(kSaltShapeA);
+                    const float rr = 1.0f + (std::sqrt(rnd(kSaltShapeB)) - 1.0f) * thickness;
+                    d = {std::cos(theta), std::sin(theta), 0.0f};
+                    p = d * (shape.radius * rr);
+                    break;
+                }
+                case ParticleSystemShapeType::SingleSidedEdge:
+                    p = {(2.0f * rnd(kSaltShapeA) - 1.0f) * shape.radius, 0.0f, 0.0f};
+                    d = {0.0f, 1.0f, 0.0f};
+                    break;
             }
             if (shape.randomDirectionAmount > 0.0f) {
                 const Vector3 r = UnitFromRandoms(rnd(kSaltDirA), rnd(kSaltDirB));
-                d = Vector3::LerpUnclamped(d, r, std::clamp(shape.randomDirectionAmount, 0.0f, 1.0f));
+                d = Vector3::LerpUnclamped(d, r,
+                                           std::clamp(shape.randomDirectionAmount, 0.0f, 1.0f));
                 const float m = d.Magnitude();
                 d = m > 1e-6f ? d / m : r;
             }
@@ -441,7 +443,8 @@ float ParticleSystem::CurrentSize(size_t i, float age) const {
     float s = m_data.size[i];
     if (sizeOverLifetime.enabled) {
         const MinMaxCurve& c = sizeOverLifetime.size;
-        s *= c.Evaluate(age, c.IsRandom() ? RandomFromSeed(m_data.seed[i], kSaltSizeOverLife) : 1.0f);
+        s *= c.Evaluate(age,
+                        c.IsRandom() ? RandomFromSeed(m_data.seed[i], kSaltSizeOverLife) : 1.0f);
     }
     return s;
 }
@@ -450,8 +453,8 @@ Color ParticleSystem::CurrentColor(size_t i, float age) const {
     Color c = m_data.color[i];
     if (colorOverLifetime.enabled) {
         const MinMaxGradient& g = colorOverLifetime.color;
-        c = c * g.Evaluate(age, g.IsRandom() ? RandomFromSeed(m_data.seed[i], kSaltColorOverLife)
-                                             : 1.0f);
+        c = c * g.Evaluate(
+                    age, g.IsRandom() ? RandomFromSeed(m_data.seed[i], kSaltColorOverLife) : 1.0f);
     }
     return c;
 }
@@ -468,8 +471,8 @@ ParticleSystem::Frame ParticleSystem::WorldFrame() const {
         return f;
     }
     const Quaternion r = t->Rotation();
-    const Vector3 s = main.scalingMode == ParticleSystemScalingMode::Local ? t->LocalScale()
-                                                                          : Vector3{1, 1, 1};
+    const Vector3 s =
+        main.scalingMode == ParticleSystemScalingMode::Local ? t->LocalScale() : Vector3{1, 1, 1};
     f.origin = t->Position();
     f.axisX = r * Vector3{s.x, 0, 0};
     f.axisY = r * Vector3{0, s.y, 0};
@@ -491,12 +494,12 @@ Vector3 ParticleSystem::WorldPosition(size_t i) const {
     const Transform* t = transform();
     if (main.simulationSpace == ParticleSystemSimulationSpace::World || !t) return p;
     switch (main.scalingMode) {
-    case ParticleSystemScalingMode::Hierarchy:
-        return t->TransformPoint(p);
-    case ParticleSystemScalingMode::Local:
-        return t->Position() + t->Rotation() * Mul(t->LocalScale(), p);
-    case ParticleSystemScalingMode::Shape:
-        return t->Position() + t->Rotation() * p;
+        case ParticleSystemScalingMode::Hierarchy:
+            return t->TransformPoint(p);
+        case ParticleSystemScalingMode::Local:
+            return t->Position() + t->Rotation() * Mul(t->LocalScale(), p);
+        case ParticleSystemScalingMode::Shape:
+            return t->Position() + t->Rotation() * p;
     }
     return p;
 }

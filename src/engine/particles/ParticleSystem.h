@@ -24,7 +24,13 @@ enum class ParticleSystemSimulationSpace : int { Local = 0, World = 1 };
 // What the transform's scale acts on: Hierarchy (the whole chain) and Local (the own scale)
 // scale positions and sizes; Shape scales the emission shape only.
 enum class ParticleSystemScalingMode : int { Hierarchy = 0, Local = 1, Shape = 2 };
-enum class ParticleSystemShapeType : int { Sphere = 0, Cone = 4, Box = 5, Circle = 10, SingleSidedEdge = 12 };
+enum class ParticleSystemShapeType : int {
+    Sphere = 0,
+    Cone = 4,
+    Box = 5,
+    Circle = 10,
+    SingleSidedEdge = 12
+};
 enum class ParticleSystemAnimationType : int { WholeSheet = 0, SingleRow = 1 };
 enum class ParticleSystemAnimationRowMode : int { Custom = 0, Random = 1 };
 enum class ParticleSystemStopBehavior : int { StopEmittingAndClear = 0, StopEmitting = 1 };
@@ -97,7 +103,7 @@ class ParticleSystem : public Component {
         float radiusThickness = 1.0f;  // 1: the whole area, 0: the rim only
         float arc = 360.0f;            // cone and circle, degrees
         Vector3 position;
-        Vector3 rotation;  // degrees
+        Vector3 rotation;                 // degrees
         Vector3 scale{1.0f, 1.0f, 1.0f};  // the box's size too
         float randomDirectionAmount = 0.0f;
     };
@@ -147,7 +153,8 @@ class ParticleSystem : public Component {
     void Clear(bool withChildren = true);
     // Fast-forwards by `t` seconds (in steps of the engine's fixed step when fixedTimeStep is
     // set), from the beginning when `restart` is; the system is paused afterwards.
-    void Simulate(float t, bool withChildren = true, bool restart = true, bool fixedTimeStep = true);
+    void Simulate(float t, bool withChildren = true, bool restart = true,
+                  bool fixedTimeStep = true);
     // Playing, or holding particles.
     bool IsAlive(bool withChildren = true) const;
 

@@ -41,12 +41,12 @@ float SizeScale(const ParticleSystem& ps) {
     const Transform* t = ps.transform();
     if (!t) return 1.0f;
     switch (ps.main.scalingMode) {
-    case ParticleSystemScalingMode::Hierarchy:
-        return std::abs(t->LossyScale().x);
-    case ParticleSystemScalingMode::Local:
-        return std::abs(t->LocalScale().x);
-    case ParticleSystemScalingMode::Shape:
-        return 1.0f;
+        case ParticleSystemScalingMode::Hierarchy:
+            return std::abs(t->LossyScale().x);
+        case ParticleSystemScalingMode::Local:
+            return std::abs(t->LocalScale().x);
+        case ParticleSystemScalingMode::Shape:
+            return 1.0f;
     }
     return 1.0f;
 }
@@ -61,7 +61,8 @@ void ParticleSystemRenderer::OnEnable() {
     auto& list = EnabledRenderers();
     if (list.empty() && Engine::Exists())
         // Order -1: after the cameras cleared (-2), before the canvases (0).
-        g_renderHook = Engine::Current().AddFrameHook(FramePhase::Render, [] { DrawAll(); }, -1);
+        g_renderHook = Engine::Current().AddFrameHook(
+            FramePhase::Render, [] { DrawAll(); }, -1);
     list.push_back(this);
 }
 
@@ -110,15 +111,17 @@ void ParticleSystemRenderer::BuildMesh(const Camera& camera, std::vector<Vertex>
     size_t drawn = 0;
     for (size_t i = 0; i < n; ++i) {
         const float x = d.px[i], y = d.py[i], z = d.pz[i];
-        const Vector3 c{mo.x + mx.x * x + my.x * y + mz.x * z, mo.y + mx.y * x + my.y * y + mz.y * z,
+        const Vector3 c{mo.x + mx.x * x + my.x * y + mz.x * z,
+                        mo.y + mx.y * x + my.y * y + mz.y * z,
                         mo.z + mx.z * x + my.z * y + mz.z * z};
         if (!ortho && c.z <= camera.nearClipPlane) continue;
         const float halfH = ortho ? camera.orthographicSize : c.z * tanHalf;
         if (halfH == 0.0f || aspect == 0.0f) continue;
         // Pixels per camera-space unit at this depth.
         const float unit = 0.5f * pixels.height / halfH;
-        const Vector2 screen{pixels.x + pixels.width * 0.5f + c.x * (0.5f * pixels.width / (halfH * aspect)),
-                             pixels.y + pixels.height * 0.5f + c.y * unit};
+        const Vector2 screen{
+            pixels.x + pixels.width * 0.5f + c.x * (0.5f * pixels.width / (halfH * aspect)),
+            pixels.y + pixels.height * 0.5f + c.y * unit};
         const float age = ps->RelativeAge(i);
         const float size = ps->CurrentSize(i, age) * sizeScale * unit;
         float halfW = size * 0.5f, halfLen = size * 0.5f;
@@ -127,7 +130,8 @@ void ParticleSystemRenderer::BuildMesh(const Camera& camera, std::vector<Vertex>
             const Vector3 v = velocityToCamera *
                               (Vector3{d.vx[i], d.vy[i], d.vz[i]} + ps->OverLifetimeVelocity(i));
             const float onScreen = std::sqrt(v.x * v.x + v.y * v.y);
-            halfLen = 0.5f * (size * lengthScale + velocityScale * v.Magnitude() * sizeScale * unit);
+            halfLen =
+                0.5f * (size * lengthScale + velocityScale * v.Magnitude() * sizeScale * unit);
             // The quad's long side (its local y) along the velocity on screen.
             if (onScreen > 1e-12f) cs = v.y / onScreen, sn = -v.x / onScreen;
         } else if (d.rotation[i] != 0.0f) {
@@ -140,12 +144,13 @@ void ParticleSystemRenderer::BuildMesh(const Camera& camera, std::vector<Vertex>
             uv = ParticleSystem::SheetTile(ps->textureSheetAnimation, d.lifetime[i], d.remaining[i],
                                            d.seed[i]);
         // Corners lower left, upper left, upper right, lower right of the unrotated quad.
-        const float ax = halfW * cs, ay = halfW * sn;     // the half width turned
+        const float ax = halfW * cs, ay = halfW * sn;       // the half width turned
         const float bx = -halfLen * sn, by = halfLen * cs;  // the half length turned
         Vertex* q = out + drawn * 4;
         q[0] = {{screen.x - ax - bx, screen.y - ay - by}, color, {uv.x, uv.y}};
         q[1] = {{screen.x - ax + bx, screen.y - ay + by}, color, {uv.x, uv.y + uv.height}};
-        q[2] = {{screen.x + ax + bx, screen.y + ay + by}, color, {uv.x + uv.width, uv.y + uv.height}};
+        q[2] = {
+            {screen.x + ax + bx, screen.y + ay + by}, color, {uv.x + uv.width, uv.y + uv.height}};
         q[3] = {{screen.x + ax - bx, screen.y + ay - by}, color, {uv.x + uv.width, uv.y}};
         const uint32_t b = uint32_t(baseVertex + drawn * 4);
         uint32_t* t = idx + drawn * 6;
@@ -163,8 +168,9 @@ void ParticleSystemRenderer::DrawAll() {
     for (ParticleSystemRenderer* r : EnabledRenderers())
         if (r->IsActiveAndEnabled()) scratch.order.push_back(r);
     if (scratch.order.empty()) return;
-    std::stable_sort(scratch.order.begin(), scratch.order.end(),
-                     [](const auto* a, const auto* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(scratch.order.begin(), scratch.order.end(), [](const auto* a, const auto* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
     std::vector<Camera*> cameras = Camera::allCameras();
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
@@ -177,7 +183,8 @@ void ParticleSystemRenderer::DrawAll() {
             scratch.indices.clear();
             r->BuildMesh(*cam, scratch.vertices, scratch.indices);
             if (scratch.indices.empty()) continue;
-            const Material& material = r->sharedMaterial ? *r->sharedMaterial : DefaultParticleMaterial();
+            const Material& material =
+                r->sharedMaterial ? *r->sharedMaterial : DefaultParticleMaterial();
             DrawState state;
             material.shader()->SetUpPass(material, 0, state);
             if (state.texture) {
