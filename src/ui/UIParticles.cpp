@@ -213,11 +213,13 @@ std::shared_ptr<engine::Texture> UIParticles::mainTexture() const {
 void UIParticles::Update() {
     PSys* ps = m_ParticleSystem.Get();
     if (ps) {
-        if (m_IgnoreTimescale) {
-            ps->Simulate(float(engine::Engine::Current().GetClock().UnscaledDeltaTime()), true,
-                         false);
-            SetVerticesDirty();
-        } else if (ps->isPlaying() || ps->particleCount() != m_drawnCount) {
+        if (m_IgnoreTimescale && !ps->main.useUnscaledTime) {
+            // The frame's own step then advances the effect by real time: a paused or finished
+            // effect stays so, where simulating it here would start it again.
+            for (PSys* each : PSys::InChildren(ps->sceneObject()))
+                each->main.useUnscaledTime = true;
+        }
+        if (ps->isPlaying() || ps->particleCount() != m_drawnCount) {
             // A stopped and cleared system is drawn once more, empty.
             SetVerticesDirty();
         }

@@ -301,6 +301,28 @@ TEST_F(UiParticles, IgnoringTimescaleStillMovesWhenTimeStands) {
     EXPECT_GT(p[0].position.y, 1.0f) << "advanced by real frame time";
 }
 
+TEST_F(UiParticles, RealTimeEffectThatFinishedStaysStopped) {
+    // Advancing by real time must not start a finished one-shot effect again.
+    SceneObject* root = Object("canvas");
+    root->AddComponent<Canvas>();
+    SceneObject* o = Object("fx", root);
+    ParticleSystem* ps = Quiet(o, 2);
+    ps->main.loop = false;
+    ps->main.duration = 0.2f;
+    ps->main.startLifetime = 0.2f;
+    auto* g = o->AddComponent<UIParticles>();
+    g->m_IgnoreTimescale = true;
+    ps->Play();
+    Frames(20);
+    EXPECT_TRUE(ps->isStopped());
+    EXPECT_EQ(ps->particleCount(), 0);
+    ps->Play();
+    ps->Pause();
+    engine.GetClock().SetTimeScale(0.0f);
+    Frames(3);
+    EXPECT_TRUE(ps->isPaused()) << "a paused effect stays paused";
+}
+
 TEST_F(UiParticles, ClearedSystemIsRedrawnEmpty) {
     // A system stopped and cleared from a script is no longer playing, and its last quads must
     // not stay on screen.

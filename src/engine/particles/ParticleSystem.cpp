@@ -194,7 +194,10 @@ void ParticleSystem::Clear(bool withChildren) {
 
 void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fixedTimeStep) {
     ForEachSystem(this, withChildren, [&](ParticleSystem& ps) {
-        if (restart || ps.m_state == State::Stopped) ps.RestartOne();
+        if (restart || ps.m_state == State::Stopped) {
+            ps.RestartOne();
+            ps.m_state = State::Paused;
+        }
         float left = std::isfinite(t) ? std::max(t, 0.0f) : 0.0f;
         const float step = fixedTimeStep ? FixedStep() : left;
         while (left > 0.0f) {
@@ -202,7 +205,8 @@ void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fix
             ps.Step(dt * ps.main.simulationSpeed);
             left -= dt;
         }
-        ps.m_state = State::Paused;
+        // A one-shot system simulated past its end has stopped by itself.
+        if (ps.m_state == State::Playing) ps.m_state = State::Paused;
     });
 }
 
@@ -233,7 +237,8 @@ void ParticleSystem::Step(float dt) {
     const float cycleT = std::clamp(m_time / duration, 0.0f, 1.0f);
 
     // Gravity pulls down the world's y; local particles feel it in the system's own frame.
-    Vector3 gravity{0.0f, -kGravity * main.gravityModifier.Evaluate(cycleT, m_random.Value()),
+    const MinMaxCurve& g = main.gravityModifier;
+    Vector3 gravity{0.0f, -kGravity * g.Evaluate(cycleT, g.IsRandom() ? m_random.Value() : 1.0f),
                     0.0f};
     const Transform* tr = transform();
     if (main.simulationSpace == ParticleSystemSimulationSpace::Local && tr && gravity.y != 0.0f)
@@ -313,8 +318,9 @@ void ParticleSystem::Step(float dt) {
         for (int guard = 0; guard < 64; ++guard) {
             const float segEnd = std::min(t1, duration);
             if (emission.enabled) {
-                const float rate =
-                    std::max(0.0f, emission.rateOverTime.Evaluate(t0 / duration, m_random.Value()));
+                const MinMaxCurve& r = emission.rateOverTime;
+                const float rate = std::max(
+                    0.0f, r.Evaluate(t0 / duration, r.IsRandom() ? m_random.Value() : 1.0f));
                 m_emitCarry += rate * (segEnd - t0);
                 // Within a hair of a whole particle counts as one: steps of 0.02 s sum a
                 // little short of the second in floats.
