@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -92,17 +93,25 @@ Scene& TheScene() {
 }
 
 double g_nsMesh = 0, g_nsUi = 0, g_nsSim = 0, g_nsPlain = 0;
-int64_t g_allocsPerFrame = -1;
+int64_t g_allocsPerFrame = -1, g_uiAllocsPerFrame = -1;
 
 double NsPerParticle(const benchmark::State& state, double seconds) {
     return seconds * 1e9 / double(state.iterations()) / kParticles;
 }
 
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The thread's CPU time over the timed loop: the machine is shared, so wall time would count
+// other programs' turns.
 template <class F>
 double Time(benchmark::State& state, F f) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadSeconds();
     for (auto _ : state) f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return ThreadSeconds() - t0;
 }
 
 void BM_SimulateAndMeshForCamera(benchmark::State& state) {
@@ -120,7 +129,9 @@ BENCHMARK(BM_SimulateAndMeshForCamera)->Unit(benchmark::kMicrosecond);
 
 void BM_SimulateAndMeshForUi(benchmark::State& state) {
     Scene& s = TheScene();
+    const int64_t before = g_allocations.load();
     g_nsUi = NsPerParticle(state, Time(state, [&] { s.UiFrame(); }));
+    g_uiAllocsPerFrame = (g_allocations.load() - before) / std::max<int64_t>(state.iterations(), 1);
 }
 BENCHMARK(BM_SimulateAndMeshForUi)->Unit(benchmark::kMicrosecond);
 
@@ -164,7 +175,8 @@ int main(int argc, char** argv) {
                     g_nsMesh, g_nsMesh / g_nsPlain);
         std::printf("simulate + UI graphic mesh:  %.2f ns/particle, %.1fx the loop (goal 4x)\n",
                     g_nsUi, g_nsUi / g_nsPlain);
-        std::printf("camera frame: %lld allocations per frame (goal 0)\n",
-                    static_cast<long long>(g_allocsPerFrame));
+        std::printf("allocations per frame (goal 0): camera %lld, UI graphic %lld\n",
+                    static_cast<long long>(g_allocsPerFrame),
+                    static_cast<long long>(g_uiAllocsPerFrame));
     });
 }
