@@ -148,11 +148,14 @@ class ParticleSystem : public Component {
     // Playback. Play resumes a paused system, or starts a stopped one from the beginning.
     void Play(bool withChildren = true);
     void Pause(bool withChildren = true);
+    // StopEmitting lets the particles live out their lives (the system stops when the last one
+    // dies); StopEmittingAndClear stops at once.
     void Stop(bool withChildren = true,
               ParticleSystemStopBehavior behavior = ParticleSystemStopBehavior::StopEmitting);
     void Clear(bool withChildren = true);
     // Fast-forwards by `t` seconds (in steps of the engine's fixed step when fixedTimeStep is
-    // set), from the beginning when `restart` is; the system is paused afterwards.
+    // set), from the beginning when `restart` is (or when it was stopped); the system is paused
+    // afterwards, or stopped when a one-shot system ran past its end.
     void Simulate(float t, bool withChildren = true, bool restart = true,
                   bool fixedTimeStep = true);
     // Playing, or holding particles.
