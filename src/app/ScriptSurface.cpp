@@ -62,6 +62,7 @@ script::Registry& ScriptRegistry() {
         RegisterUIButtons(r);
         RegisterPointerListeners(r);
         RegisterUIDropdown(r);
+        RegisterUiParticles(r);
         return r;
     }();
     return reg;

@@ -56,6 +56,7 @@ void RegisterUIDropdown(script::Registry& reg);
 void RegisterUIColliderTriggerListener(script::Registry& reg);
 void RegisterUiImageVariants(script::Registry& reg);
 void RegisterUITools(script::Registry& reg);
+void RegisterUiParticles(script::Registry& reg);
 void RegisterAtlasImages(script::Registry& reg);
 void RegisterUIFrameAnimations(script::Registry& reg);
 void RegisterAnimationUtils(script::Registry& reg);

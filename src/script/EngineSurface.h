@@ -20,5 +20,6 @@ void RegisterEnginePhysics(Registry& reg);
 void RegisterEngineUiEvents(Registry& reg);  // called by RegisterEngineUi
 void RegisterEngineAnim(Registry& reg);
 void RegisterEngineTweens(Registry& reg);
+void RegisterEngineParticles(Registry& reg);
 
 }  // namespace rk::script

@@ -131,5 +131,56 @@ end)
     EXPECT_NE(out.find("released scale 1.000"), std::string::npos) << out;
 }
 
+// A winning spin's coin shower: the same screen shot with and without it, 0.5 s after it began;
+// the shower adds gold coins over the reels.
+TEST(DemoScreen, AWinningSpinShowersCoinsOverTheReels) {
+    const fs::path demo = fs::path(RK_TEST_SOURCE_DIR).parent_path() / "demo" / "main";
+    auto shoot = [&](bool shower) {
+        test::TempDir dir;
+        fs::create_directories(dir.Path() / "package");
+        test::WriteFile(dir.Path() / "scene.lua",
+                        std::string(R"(
+local MachineScreen = require("AppLogic.MachineScreen")
+local CoinShower = require("AppLogic.CoinShower")
+local screen = MachineScreen.new({ "Cherry", "Bell", "Bar", "Seven", "Lemon" })
+local coins = CoinShower.new(screen.root, 640, 110)
+if )") + (shower ? "true" : "false") + R"( then coins:Play() end
+CoroutineHelper.Instance:StartWaitForFrame(function()
+    print("coins in the air: " .. coins.system.particleCount)
+    Host.Quit(0)
+end, 25)
+)");
+        const fs::path png = dir.Path() / "screen.png";
+        std::string out;
+        EXPECT_EQ(Reelhost("LUA_PATH_5_4='" + (demo / "?.lua").string() + ";;'",
+                           "--package '" + (dir.Path() / "package").string() + "' --data '" +
+                               (dir.Path() / "data").string() +
+                               "' --fixed-dt 0.02 --frames 60 --screen 1280x720 --screenshot '" +
+                               png.string() + "' --exec '" + (dir.Path() / "scene.lua").string() +
+                               "'",
+                           &out),
+                  0)
+            << out;
+        std::string error;
+        auto shot = engine::DecodePng(test::ReadBytes(png), &error);
+        EXPECT_TRUE(shot) << error;
+        return std::make_pair(std::move(shot), out);
+    };
+    auto [plain, plainOut] = shoot(false);
+    auto [showered, showerOut] = shoot(true);
+    ASSERT_TRUE(plain && showered);
+    EXPECT_NE(plainOut.find("coins in the air: 0"), std::string::npos) << plainOut;
+    EXPECT_EQ(showerOut.find("coins in the air: 0"), std::string::npos) << showerOut;
+    // Pixels that turned coin-gold between the two shots.
+    int gold = 0;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const uint32_t a = plain->GetPixel(x, y), b = showered->GetPixel(x, y);
+            const int r = int(b >> 24), g = int((b >> 16) & 0xff), bl = int((b >> 8) & 0xff);
+            if (a != b && r > 200 && g > 150 && bl < 120) ++gold;
+        }
+    EXPECT_GT(gold, 5000) << "the shower covers a good part of the screen";
+}
+
 }  // namespace
 }  // namespace rk

@@ -128,6 +128,7 @@ void RegisterEngineSurface(Registry& reg) {
     RegisterEngineUiWidgets(reg);
     RegisterEngineAnim(reg);
     RegisterEngineTweens(reg);
+    RegisterEngineParticles(reg);
 }
 
 }  // namespace rk::script
