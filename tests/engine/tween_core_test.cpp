@@ -303,5 +303,38 @@ TEST_F(TweenTest, KillAllWithCompleteFinishesEveryTween) {
     EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
+// Regression: a setter that killed its own tween outside a frame freed the setter it ran in.
+TEST_F(TweenTest, SetterKillingItsOwnTweenOutsideAFrameIsSafe) {
+    Tween t;
+    int sets = 0;
+    t = Tweens::To([&] { return value; },
+                   [&](float v) {
+                       value = v;
+                       ++sets;
+                       t.Kill();
+                       FloatTo(3.0f, 1.0f);  // may take the freed slot
+                   },
+                   10.0f, 1.0f)
+            .SetEase(Ease::Linear);
+    t.Goto(0.5f);
+    EXPECT_EQ(sets, 1);
+    EXPECT_FALSE(t.IsActive());
+    EXPECT_EQ(Tweens::ActiveCount(), 1);
+}
+
+TEST_F(TweenTest, ThrowingSetterIsLoggedAndTheTweenGoesOn) {
+    int sets = 0;
+    Tween t = Tweens::To([] { return 0.0f; },
+                         [&](float) {
+                             ++sets;
+                             throw std::runtime_error("setter fails on purpose");
+                         },
+                         1.0f, 0.1f);
+    Frames(3);
+    EXPECT_EQ(sets, 2);
+    EXPECT_FALSE(t.IsActive());
+    EXPECT_TRUE(log.Contains("setter fails on purpose"));
+}
+
 }  // namespace
 }  // namespace rk::engine::test

@@ -156,5 +156,14 @@ TEST_F(TweenSequenceTest, JumpHopsOverTheLineAndLandsOnTheEnd) {
     EXPECT_FALSE(s.IsActive());
 }
 
+TEST_F(TweenSequenceTest, SnappedJumpWritesWholeNumbers) {
+    SceneObject* o = SceneObject::Create("jumper", nullptr, true);
+    auto* rt = dynamic_cast<RectTransform*>(o->transform());
+    rt->SetAnchoredPosition({0, 0});
+    Tweens::DOJumpAnchorPos(rt, {10, 0}, 7, 1, 0.3f, true);
+    Frames(1);  // x 1.67, y 7 * OutQuad(1/3) = 3.89
+    EXPECT_EQ(rt->AnchoredPosition(), Vector2(2, 4));
+}
+
 }  // namespace
 }  // namespace rk::engine::test
