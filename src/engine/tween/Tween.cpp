@@ -101,6 +101,7 @@ struct Slot {
     // What a running step reads, first (see Manager::StepWithinLoop).
     double position = 0.0;  // after the delay, loops included
     double duration = 0.0;
+    double invDuration = 0.0;  // 1 / duration, or 0
     double delayElapsed = 0.0;
     float delay = 0.0f;
     int loops = 1;
@@ -539,9 +540,10 @@ bool Manager::StepWithinLoop(uint32_t index, Slot& s, double dt) {
     if (!s.started || s.isSequence || s.duration <= 0.0 || s.delayElapsed < s.delay) return false;
     const double pos = s.position + dt;
     const int loop = s.completedLoops;
-    if (pos + kTimeEpsilon >= (loop + 1) * s.duration) return false;
+    const double loopStart = loop * s.duration;
+    if (pos + kTimeEpsilon >= loopStart + s.duration) return false;
     s.position = pos;
-    const double local = std::clamp((pos - loop * s.duration) / s.duration, 0.0, 1.0);
+    const double local = std::clamp((pos - loopStart) * s.invDuration, 0.0, 1.0);
     const bool backwards = s.loopType == LoopType::Yoyo && (loop & 1);
     const double e = Eased(s.ease, backwards ? 1.0 - local : local);
     const double factor = s.loopType == LoopType::Incremental ? loop + e : e;
@@ -552,7 +554,16 @@ bool Manager::StepWithinLoop(uint32_t index, Slot& s, double dt) {
         v[i] = static_cast<float>(x);
     }
     const uint32_t gen = s.gen;
-    if (s.write && !Guarded(s.write, s, v, "setter")) {
+    // Only Update steps here, and slots are not reset while it runs: no callback count needed.
+    bool ok = true;
+    try {
+        if (s.write) ok = s.write(s, v);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("tween setter failed: ") + e.what());
+    } catch (...) {
+        Log::Error("tween setter failed");
+    }
+    if (!ok) {
         KillQuietly(index);
         return true;
     }
@@ -825,6 +836,7 @@ Tween Make(int dims, const float* end, float duration, WriteFn write, ReadFn rea
     s.dims = dims;
     for (int i = 0; i < dims; ++i) s.cold->end[i] = end[i];
     s.duration = std::isfinite(duration) && duration > 0.0f ? duration : 0.0;
+    s.invDuration = s.duration > 0.0 ? 1.0 / s.duration : 0.0;
     s.write = write;
     s.cold->read = read;
     return m.HandleOf(index);
