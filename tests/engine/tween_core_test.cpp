@@ -2,6 +2,7 @@
 // complete semantics, callbacks and destroyed targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,26 @@ TEST_F(TweenTest, ThrowingSetterIsLoggedAndTheTweenGoesOn) {
     EXPECT_EQ(sets, 2);
     EXPECT_FALSE(t.IsActive());
     EXPECT_TRUE(log.Contains("setter fails on purpose"));
+}
+
+TEST_F(TweenTest, TweensStepAfterTheUpdateCallsOfTheSameFrame) {
+    SceneObject* o = SceneObject::Create("host");
+    auto* rec = o->AddComponent<Recorder>(&journal, "r");
+    rec->onUpdate = [&](Recorder& r) {
+        if (r.updates == 1) {
+            FloatTo(10.0f, 0.5f).SetEase(Ease::Linear).OnUpdate([&] {
+                journal.push_back("tween");
+            });
+        }
+    };
+    Frames(1);
+    EXPECT_NEAR(value, 1.0f, 1e-4);  // moved in the frame that made it
+    const auto update = std::find(journal.begin(), journal.end(), "r:Update");
+    const auto tween = std::find(journal.begin(), journal.end(), "tween");
+    const auto late = std::find(journal.begin(), journal.end(), "r:LateUpdate");
+    ASSERT_NE(tween, journal.end());
+    EXPECT_LT(update, tween);
+    EXPECT_LT(tween, late);
 }
 
 }  // namespace
