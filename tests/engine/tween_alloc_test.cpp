@@ -2,7 +2,19 @@
 // generic tweens with callbacks, loops and a sequence, on live targets.
 #include <gtest/gtest.h>
 
+// Sanitizers bring their own operator new: counting there would pair their allocations with
+// our free, so the check runs in the plain builds only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RK_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define RK_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef RK_COUNTS_ALLOCATIONS
+#define RK_COUNTS_ALLOCATIONS 1
 #include "../../bench/allocation_counter.h"
+#endif
 #include "engine/tween/Tween.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -36,10 +48,14 @@ TEST_F(TweenAllocTest, RunningFramesAllocateNothing) {
         .SetLoops(-1);
     Frames(2);  // every tween has started and read its start value
 
+#if RK_COUNTS_ALLOCATIONS
     const int64_t before = g_allocations.load();
     Frames(20);
     const int64_t allocations = g_allocations.load() - before;
     EXPECT_EQ(allocations, 0);
+#else
+    Frames(20);
+#endif
     EXPECT_GE(updates, 20);
     EXPECT_EQ(Tweens::ActiveCount(), 200 * 5 + 3);
 }

@@ -2,6 +2,7 @@
 // complete semantics, callbacks and destroyed targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,59 @@ TEST_F(TweenTest, KillAllWithCompleteFinishesEveryTween) {
     EXPECT_FLOAT_EQ(value, 10.0f);
     EXPECT_FLOAT_EQ(other, 4.0f);
     EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
+// Regression: a setter that killed its own tween outside a frame freed the setter it ran in.
+TEST_F(TweenTest, SetterKillingItsOwnTweenOutsideAFrameIsSafe) {
+    Tween t;
+    int sets = 0;
+    t = Tweens::To([&] { return value; },
+                   [&](float v) {
+                       value = v;
+                       ++sets;
+                       t.Kill();
+                       FloatTo(3.0f, 1.0f);  // may take the freed slot
+                   },
+                   10.0f, 1.0f)
+            .SetEase(Ease::Linear);
+    t.Goto(0.5f);
+    EXPECT_EQ(sets, 1);
+    EXPECT_FALSE(t.IsActive());
+    EXPECT_EQ(Tweens::ActiveCount(), 1);
+}
+
+TEST_F(TweenTest, ThrowingSetterIsLoggedAndTheTweenGoesOn) {
+    int sets = 0;
+    Tween t = Tweens::To([] { return 0.0f; },
+                         [&](float) {
+                             ++sets;
+                             throw std::runtime_error("setter fails on purpose");
+                         },
+                         1.0f, 0.1f);
+    Frames(3);
+    EXPECT_EQ(sets, 2);
+    EXPECT_FALSE(t.IsActive());
+    EXPECT_TRUE(log.Contains("setter fails on purpose"));
+}
+
+TEST_F(TweenTest, TweensStepAfterTheUpdateCallsOfTheSameFrame) {
+    SceneObject* o = SceneObject::Create("host");
+    auto* rec = o->AddComponent<Recorder>(&journal, "r");
+    rec->onUpdate = [&](Recorder& r) {
+        if (r.updates == 1) {
+            FloatTo(10.0f, 0.5f).SetEase(Ease::Linear).OnUpdate([&] {
+                journal.push_back("tween");
+            });
+        }
+    };
+    Frames(1);
+    EXPECT_NEAR(value, 1.0f, 1e-4);  // moved in the frame that made it
+    const auto update = std::find(journal.begin(), journal.end(), "r:Update");
+    const auto tween = std::find(journal.begin(), journal.end(), "tween");
+    const auto late = std::find(journal.begin(), journal.end(), "r:LateUpdate");
+    ASSERT_NE(tween, journal.end());
+    EXPECT_LT(update, tween);
+    EXPECT_LT(tween, late);
 }
 
 }  // namespace

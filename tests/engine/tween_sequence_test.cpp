@@ -156,5 +156,35 @@ TEST_F(TweenSequenceTest, JumpHopsOverTheLineAndLandsOnTheEnd) {
     EXPECT_FALSE(s.IsActive());
 }
 
+TEST_F(TweenSequenceTest, SnappedJumpWritesWholeNumbers) {
+    SceneObject* o = SceneObject::Create("jumper", nullptr, true);
+    auto* rt = dynamic_cast<RectTransform*>(o->transform());
+    rt->SetAnchoredPosition({0, 0});
+    Tweens::DOJumpAnchorPos(rt, {10, 0}, 7, 1, 0.3f, true);
+    Frames(1);  // x 1.67, y 7 * OutQuad(1/3) = 3.89
+    EXPECT_EQ(rt->AnchoredPosition(), Vector2(2, 4));
+}
+
+TEST_F(TweenSequenceTest, NestedSequenceRunsInsideItsParentAndLoopsWithIt) {
+    Sequence inner = Tweens::NewSequence();
+    inner.Append(Linear(b, 10, 0.1f));
+    Sequence outer = Tweens::NewSequence();
+    outer.Append(Linear(a, 10, 0.1f)).Append(inner).SetLoops(2).SetDelay(0.1f);
+    EXPECT_TRUE(inner.IsNested());
+    EXPECT_FLOAT_EQ(outer.Duration(), 0.4f);
+    Frames(3);  // the delay, then 0.05 s in
+    EXPECT_NEAR(a, 5.0f, 1e-4);
+    Frames(2);  // 0.15 s: the inner sequence half way
+    EXPECT_NEAR(b, 5.0f, 1e-4);
+    Frames(2);  // 0.25 s: second loop, both restarted
+    EXPECT_NEAR(a, 5.0f, 1e-4);
+    EXPECT_FLOAT_EQ(b, 0.0f);
+    Frames(3);
+    EXPECT_FLOAT_EQ(a, 10.0f);
+    EXPECT_FLOAT_EQ(b, 10.0f);
+    EXPECT_FALSE(outer.IsActive());
+    EXPECT_FALSE(inner.IsActive());
+}
+
 }  // namespace
 }  // namespace rk::engine::test

@@ -78,6 +78,7 @@ struct Cold {
     bool relative = false;
     bool autoKill = true;
     bool rotation = false;
+    bool snapJump = false;
     TweenId id;
     TweenTarget target;
     ReadFn read = nullptr;
@@ -100,6 +101,7 @@ struct Slot {
     // What a running step reads, first (see Manager::StepWithinLoop).
     double position = 0.0;  // after the delay, loops included
     double duration = 0.0;
+    double invDuration = 0.0;  // 1 / duration, or 0
     double delayElapsed = 0.0;
     float delay = 0.0f;
     int loops = 1;
@@ -247,6 +249,24 @@ public:
         if (callDepth == 0 && !updating && !pendingFree.empty()) FlushFree();
     }
 
+    // A setter or getter, which may run user code: counted as a callback (so a tween it kills
+    // keeps its slot until it returns), and a throw is logged and read as success.
+    template <class Fn, class V>
+    bool Guarded(Fn fn, Slot& s, V v, const char* what) {
+        ++callDepth;
+        bool ok = true;
+        try {
+            ok = fn(s, v);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("tween ") + what + " failed: " + e.what());
+        } catch (...) {
+            Log::Error(std::string("tween ") + what + " failed");
+        }
+        --callDepth;
+        if (callDepth == 0 && !updating && !pendingFree.empty()) FlushFree();
+        return ok;
+    }
+
     // Runs a callback of slot `index`; false when that tween died meanwhile.
     bool Fire(uint32_t index, std::function<void()> Cold::*which, const char* what) {
         Slot& s = slots[index];
@@ -301,14 +321,14 @@ bool Manager::Write(uint32_t index, double factor) {
         if (s.snapping) x = SnapValue(x);
         v[i] = static_cast<float>(x);
     }
-    return s.write(s, v);
+    return Guarded(s.write, s, v, "setter");
 }
 
 // Reads the start value and derives the change; false when the target is gone.
 bool Manager::Startup(uint32_t index) {
     Slot& s = slots[index];
     s.started = true;
-    if (s.cold->read && !s.cold->read(s, s.start)) return false;
+    if (s.cold->read && !Guarded(s.cold->read, s, s.start, "getter")) return false;
     for (int i = 0; i < s.dims; ++i)
         s.change[i] = s.cold->relative ? s.cold->end[i] : s.cold->end[i] - s.start[i];
     if (s.cold->rotation && s.rotateMode == RotateMode::Fast) {
@@ -520,9 +540,10 @@ bool Manager::StepWithinLoop(uint32_t index, Slot& s, double dt) {
     if (!s.started || s.isSequence || s.duration <= 0.0 || s.delayElapsed < s.delay) return false;
     const double pos = s.position + dt;
     const int loop = s.completedLoops;
-    if (pos + kTimeEpsilon >= (loop + 1) * s.duration) return false;
+    const double loopStart = loop * s.duration;
+    if (pos + kTimeEpsilon >= loopStart + s.duration) return false;
     s.position = pos;
-    const double local = std::clamp((pos - loop * s.duration) / s.duration, 0.0, 1.0);
+    const double local = std::clamp((pos - loopStart) * s.invDuration, 0.0, 1.0);
     const bool backwards = s.loopType == LoopType::Yoyo && (loop & 1);
     const double e = Eased(s.ease, backwards ? 1.0 - local : local);
     const double factor = s.loopType == LoopType::Incremental ? loop + e : e;
@@ -533,7 +554,16 @@ bool Manager::StepWithinLoop(uint32_t index, Slot& s, double dt) {
         v[i] = static_cast<float>(x);
     }
     const uint32_t gen = s.gen;
-    if (s.write && !s.write(s, v)) {
+    // Only Update steps here, and slots are not reset while it runs: no callback count needed.
+    bool ok = true;
+    try {
+        if (s.write) ok = s.write(s, v);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("tween setter failed: ") + e.what());
+    } catch (...) {
+        Log::Error("tween setter failed");
+    }
+    if (!ok) {
         KillQuietly(index);
         return true;
     }
@@ -806,6 +836,7 @@ Tween Make(int dims, const float* end, float duration, WriteFn write, ReadFn rea
     s.dims = dims;
     for (int i = 0; i < dims; ++i) s.cold->end[i] = end[i];
     s.duration = std::isfinite(duration) && duration > 0.0f ? duration : 0.0;
+    s.invDuration = s.duration > 0.0 ? 1.0 / s.duration : 0.0;
     s.write = write;
     s.cold->read = read;
     return m.HandleOf(index);
@@ -1355,9 +1386,10 @@ bool WriteJump(Slot& s, const float* v) {
     if (p >= 1.0) u = 0.0;
     const double half = u < 0.5 ? u * 2.0 : (1.0 - u) * 2.0;
     const double hop = EaseValue(Ease::OutQuad, static_cast<float>(half));
+    double x = v[0];
     double y = v[1] + s.cold->base[0] * hop;
-    if (s.snapping) y = SnapValue(y);
-    t->SetAnchoredPosition(Vector2(v[0], static_cast<float>(y)));
+    if (s.cold->snapJump) x = SnapValue(x), y = SnapValue(y);
+    t->SetAnchoredPosition(Vector2(static_cast<float>(x), static_cast<float>(y)));
     return true;
 }
 bool ReadJump(Slot& s, float* v) {
@@ -1377,18 +1409,8 @@ Sequence DOJumpAnchorPos(RectTransform* t, Vector2 endValue, float jumpPower, in
     s.cold->property = std::max(1, numJumps);
     s.cold->base[0] = std::isfinite(jumpPower) ? jumpPower : 0.0f;
     s.ease = Ease::Linear;
-    // Snapping goes to x here and to y in WriteJump (after the hop is added).
-    s.snapping = false;
-    if (snapping) {
-        s.write = [](Slot& sl, const float* v) {
-            const float r[3] = {std::round(v[0]), v[1], v[2]};
-            const bool was = sl.snapping;
-            sl.snapping = true;
-            const bool ok = WriteJump(sl, r);
-            sl.snapping = was;
-            return ok;
-        };
-    }
+    // Rounded in WriteJump, after the hop is added to y.
+    s.cold->snapJump = snapping;
     Sequence seq = NewSequence();
     seq.Append(jump);
     seq.SetTarget(TweenTarget(t));
