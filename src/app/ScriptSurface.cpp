@@ -52,6 +52,7 @@ script::Registry& ScriptRegistry() {
         RegisterUiImageVariants(r);
         RegisterUITools(r);
         RegisterAtlasImages(r);
+        RegisterUiEffects(r);
         return r;
     }();
     return reg;

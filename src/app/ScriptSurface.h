@@ -52,5 +52,6 @@ void RegisterUISlider(script::Registry& reg);
 void RegisterUiImageVariants(script::Registry& reg);
 void RegisterUITools(script::Registry& reg);
 void RegisterAtlasImages(script::Registry& reg);
+void RegisterUiEffects(script::Registry& reg);
 
 }  // namespace rk
