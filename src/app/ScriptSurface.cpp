@@ -53,6 +53,7 @@ script::Registry& ScriptRegistry() {
         RegisterUITools(r);
         RegisterAtlasImages(r);
         RegisterUiEffects(r);
+        RegisterUiParticles(r);
         return r;
     }();
     return reg;

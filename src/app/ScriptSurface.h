@@ -51,6 +51,7 @@ void RegisterWebSocketHelper(script::Registry& reg);
 void RegisterUISlider(script::Registry& reg);
 void RegisterUiImageVariants(script::Registry& reg);
 void RegisterUITools(script::Registry& reg);
+void RegisterUiParticles(script::Registry& reg);
 void RegisterAtlasImages(script::Registry& reg);
 void RegisterUiEffects(script::Registry& reg);
 

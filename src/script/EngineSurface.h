@@ -17,5 +17,6 @@ void RegisterEngineRender(Registry& reg);
 void RegisterEngineUi(Registry& reg);
 void RegisterEngineUiWidgets(Registry& reg);
 void RegisterEngineUiEvents(Registry& reg);  // called by RegisterEngineUi
+void RegisterEngineParticles(Registry& reg);
 
 }  // namespace rk::script

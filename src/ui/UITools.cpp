@@ -7,6 +7,7 @@
 
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/ui/RectTransformUtil.h"
 
 namespace rk {
@@ -121,6 +122,31 @@ std::vector<Transform*> UITools::GetAllChild(const Transform* t) {
     if (!t) return children;
     for (int i = 0; i < t->ChildCount(); ++i) children.push_back(t->GetChild(i));
     return children;
+}
+
+void UITools::SetRotationOverTime(engine::ParticleSystem* ps, float value) {
+    if (ps) ps->rotationOverLifetime.z = engine::MinMaxCurve(value * 0.017453292f);
+}
+
+void UITools::SetEmissionEnabled(engine::ParticleSystem* ps, bool b) {
+    if (ps) ps->emission.enabled = b;
+}
+
+void UITools::SetEmissionRateOverTime(engine::ParticleSystem* ps, float value) {
+    if (ps) ps->emission.rateOverTime = engine::MinMaxCurve(value);
+}
+
+void UITools::SetStartDelay(engine::ParticleSystem* ps, float value) {
+    if (ps) ps->main.startDelay = engine::MinMaxCurve(value);
+}
+
+void UITools::SetShapeScale(engine::ParticleSystem* ps, engine::Vector3 v) {
+    if (ps) ps->shape.scale = v;
+}
+
+void UITools::SimulateWithParams(engine::ParticleSystem* ps, float t, bool withChildren,
+                                 bool restart, bool fixedTimeStep) {
+    if (ps) ps->Simulate(t, withChildren, restart, fixedTimeStep);
 }
 
 }  // namespace rk

@@ -1,6 +1,7 @@
 #pragma once
 // Static helpers for scripts and widgets: activation without redundant changes, child
-// management, rect resets, time formatting, rounding, random ranges and hierarchy paths.
+// management, rect resets, time formatting, rounding, random ranges, hierarchy paths and
+// particle-system settings.
 // Null objects are accepted and do nothing (queries answer empty). Main thread only.
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/Math.h"
 
 namespace rk::engine {
+class ParticleSystem;
 class RectTransform;
 class SceneObject;
 class Transform;
@@ -48,6 +50,16 @@ public:
     // Destroys (at the end of the frame) every direct child not named `exception`.
     static void ClearAllChild(engine::Transform* parent, const std::string& exception);
     static std::vector<engine::Transform*> GetAllChild(const engine::Transform* t);
+
+    // Particle-system settings; a null system is ignored.
+    // Rotation over lifetime about the view axis becomes the constant `value` degrees a second.
+    static void SetRotationOverTime(engine::ParticleSystem* ps, float value);
+    static void SetEmissionEnabled(engine::ParticleSystem* ps, bool b);
+    static void SetEmissionRateOverTime(engine::ParticleSystem* ps, float value);
+    static void SetStartDelay(engine::ParticleSystem* ps, float value);
+    static void SetShapeScale(engine::ParticleSystem* ps, engine::Vector3 v);
+    static void SimulateWithParams(engine::ParticleSystem* ps, float t, bool withChildren,
+                                   bool restart, bool fixedTimeStep);
 };
 
 }  // namespace rk

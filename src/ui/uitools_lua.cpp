@@ -1,6 +1,7 @@
 // Script surface of UITools: the static helpers scripts call.
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
+#include "engine/particles/ParticleSystem.h"
 #include "script/Registry.h"
 #include "ui/UITools.h"
 
@@ -29,7 +30,14 @@ void RegisterUITools(script::Registry& reg) {
         .Static("ReSetRectTransform", &UITools::ReSetRectTransform, {"rect"})
         .Static("AddChild", &UITools::AddChild, {"parent", "obj", "isClone"})
         .Static("ClearAllChild", &UITools::ClearAllChild, {"parent", "exception"})
-        .Static("GetAllChild", &UITools::GetAllChild, {"t"});
+        .Static("GetAllChild", &UITools::GetAllChild, {"t"})
+        .Static("SetRotationOverTime", &UITools::SetRotationOverTime, {"ps", "value"})
+        .Static("SetEmissionEnabled", &UITools::SetEmissionEnabled, {"ps", "b"})
+        .Static("SetEmissionRateOverTime", &UITools::SetEmissionRateOverTime, {"ps", "value"})
+        .Static("SetStartDelay", &UITools::SetStartDelay, {"ps", "value"})
+        .Static("SetShapeScale", &UITools::SetShapeScale, {"ps", "v"})
+        .Static("SimulateWithParams", &UITools::SimulateWithParams,
+                {"ps", "t", "withChildren", "restart", "fixedTimeStep"});
 }
 
 }  // namespace rk

@@ -13,8 +13,9 @@
 namespace rk::engine {
 
 FrameRenderer::FrameRenderer(Engine& engine) : m_engine(engine) {
-    // Before the render hooks of order 0 (the canvases), so the UI always lands over the cameras.
-    m_hook = engine.AddFrameHook(FramePhase::Render, [this] { Render(); }, -1);
+    // Before the world drawing (order -1, particles) and the canvases (order 0), so both land
+    // over the cleared cameras.
+    m_hook = engine.AddFrameHook(FramePhase::Render, [this] { Render(); }, -2);
 }
 
 FrameRenderer::~FrameRenderer() {

@@ -125,6 +125,7 @@ void RegisterEngineSurface(Registry& reg) {
     RegisterEngineRender(reg);
     RegisterEngineUi(reg);
     RegisterEngineUiWidgets(reg);
+    RegisterEngineParticles(reg);
 }
 
 }  // namespace rk::script
