@@ -39,12 +39,6 @@ void RegisterUiImageVariants(script::Registry& reg) {
         .Value("RoundShape", int(CutOutType::RoundShape))
         .Value("Customize", int(CutOutType::Customize));
 
-    // The font asset as far as it exists yet: a name.
-    reg.Class<engine::Font>("Font", script::ObjectKind::Plain)
-        .Constructor([](std::string name) { return std::make_shared<engine::Font>(name); },
-                     {"name"})
-        .Property("name", [](const engine::Font& f) { return f.name(); });
-
     reg.Class<UGUIAtlas>("UGUIAtlas", script::ObjectKind::Handle)
         .Base<engine::Component>()
         .Field("_atlas", &UGUIAtlas::_atlas)

@@ -181,8 +181,11 @@ void Canvas::RebuildGraphics() {
     for (Graphic* g : m_rebuildList) {
         RectTransform* rt = g->rectTransform();
         if (rt && !(rt->rect() == g->m_builtRect)) g->SetVerticesDirty();
-        if (g->IsDirty()) g->Rebuild();
+        if (g->IsDirty() || g->NeedsRebuild()) g->Rebuild();
     }
+    // A text built later in the pass may have grown a glyph atlas an earlier one samples.
+    for (Graphic* g : m_rebuildList)
+        if (g->NeedsRebuild()) g->Rebuild();
 }
 
 namespace {

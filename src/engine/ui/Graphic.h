@@ -35,6 +35,8 @@ public:
     virtual std::shared_ptr<Texture> mainTexture() const { return nullptr; }
 
     bool IsDirty() const { return m_dirty; }
+    // A mesh that went stale without a change of its own (a text whose glyph atlas was moved).
+    virtual bool NeedsRebuild() const { return false; }
     void SetVerticesDirty() { m_dirty = true; }
     // Fills the mesh from the rect (then lets mesh modifiers change it) and clears the flag.
     // An object without a RectTransform gives an empty mesh.

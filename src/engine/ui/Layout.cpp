@@ -9,6 +9,7 @@
 #include "engine/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 
 namespace rk::engine {
 
@@ -62,6 +63,11 @@ float LayoutProperty(const RectTransform* rt, Property which, int axis) {
             offer(0, which == Property::Min         ? 0.0f
                      : which == Property::Preferred ? AxisOf(image->NativeSize(), axis)
                                                     : -1.0f);
+        } else if (auto* text = CachedCast<Text>(c)) {
+            offer(0, which == Property::Min ? 0.0f
+                     : which == Property::Preferred
+                         ? (axis == 0 ? text->preferredWidth() : text->preferredHeight())
+                         : -1.0f);
         }
     }
     return value;
@@ -137,6 +143,9 @@ void Sign(Transform* t, Signature& s, bool root) {
         } else if (auto* image = CachedCast<Image>(c)) {
             s.Add(uint64_t(image->IsActiveAndEnabled()));
             s.Add(image->NativeSize());
+        } else if (auto* text = CachedCast<Text>(c)) {
+            s.Add(uint64_t(text->IsActiveAndEnabled()));
+            s.Add(text->layoutVersion());
         }
     }
     s.Add(uint64_t(t->ChildCount()));

@@ -13,6 +13,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 
 namespace rk::engine {
 
@@ -21,6 +22,7 @@ void RegisterUiComponentTypes() {
     RegisterEngineComponentType<Graphic>("Graphic");
     RegisterEngineComponentType<Image>("Image");
     RegisterEngineComponentType<RawImage>("RawImage");
+    RegisterEngineComponentType<Text>("Text");
     RegisterEngineComponentType<CanvasGroup>("CanvasGroup");
     RegisterEngineComponentType<RectMask2D>("RectMask2D");
     RegisterEngineComponentType<LayoutElement>("LayoutElement");

@@ -36,6 +36,7 @@ engine::Vertex VertexAt(const Graphic& g, int index) {
 }  // namespace
 
 void RegisterEngineUiLayout(Registry& reg);  // ui_layout_lua.cpp
+void RegisterEngineUiText(Registry& reg);    // ui_text_lua.cpp
 
 void RegisterEngineUi(Registry& reg) {
     reg.Enum("ImageType")
@@ -154,6 +155,7 @@ void RegisterEngineUi(Registry& reg) {
         .Property("uvRect", &RawImage::uvRect, &RawImage::SetUvRect);
 
     RegisterEngineUiLayout(reg);
+    RegisterEngineUiText(reg);
     RegisterEngineUiEvents(reg);
 }
 
