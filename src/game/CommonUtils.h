@@ -144,8 +144,8 @@ public:
     // Re-binds shaders by name, so materials made before a shader was registered (or replaced)
     // draw with the one registered now: a material takes the shader found under its shader's
     // name (kept when none is); a shader's name is looked up; a scene object re-binds the
-    // materials of every image and raw image in it and its descendants, inactive ones included.
-    // Null: nothing.
+    // materials of every image, raw image and text and the material and trail material of every
+    // particle renderer in it and its descendants, inactive ones included. Null: nothing.
     static void ReplaceShaders(engine::Material* material);
     static void ReplaceShaders(const engine::Shader* shader);
     static void ReplaceShaders(engine::SceneObject* obj);

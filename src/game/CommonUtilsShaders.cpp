@@ -3,8 +3,10 @@
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 #include "engine/render/Material.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/render/Shader.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 #include "game/CommonUtils.h"
 
 namespace rk {
@@ -22,6 +24,12 @@ void RebindDescending(engine::Transform* t) {
             Rebind(image->material());
         else if (auto* raw = dynamic_cast<engine::RawImage*>(c))
             Rebind(raw->material());
+        else if (auto* text = dynamic_cast<engine::Text*>(c))
+            Rebind(text->material());
+        else if (auto* particles = dynamic_cast<engine::ParticleSystemRenderer*>(c)) {
+            Rebind(particles->sharedMaterial);
+            Rebind(particles->trailMaterial);
+        }
     }
     for (int i = 0; i < t->ChildCount(); ++i) RebindDescending(t->GetChild(i));
 }

@@ -13,7 +13,9 @@
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Shader.h"
 #include "engine/ui/Canvas.h"
+#include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Text.h"
 #include "game/CommonUtils.h"
 #include "ui/UIEffects.h"
 #include "ui/UIImageVariants.h"
@@ -285,12 +287,24 @@ TEST_F(UiEffects, ReplaceShadersRebindsByName) {
     rt->sceneObject()->AddComponent<engine::Image>()->SetMaterial(mat);
     child->sceneObject()->AddComponent<engine::RawImage>()->SetMaterial(hidden);
     child->sceneObject()->SetActive(false);
+    auto textMat = std::make_shared<engine::Material>("Test/Swap");
+    auto particleMat = std::make_shared<engine::Material>("Test/Swap");
+    auto trailMat = std::make_shared<engine::Material>("Test/Swap");
+    RectTransform* label = Node("Label", {0, 0}, {10, 10}, {0.5f, 0.5f}, child->sceneObject());
+    label->sceneObject()->AddComponent<engine::Text>()->SetMaterial(textMat);
+    SceneObject* sparks = SceneObject::Create("Sparks", rt);
+    auto* renderer = sparks->AddComponent<engine::ParticleSystemRenderer>();
+    renderer->sharedMaterial = particleMat;
+    renderer->trailMaterial = trailMat;
     auto second = std::make_shared<SwapShader>("Test/Swap");
     engine::Shader::Register(second);
     EXPECT_EQ(mat->shader(), first);
     CommonUtils::ReplaceShaders(rt->sceneObject());
     EXPECT_EQ(mat->shader(), second);
     EXPECT_EQ(hidden->shader(), second) << "inactive descendants too";
+    EXPECT_EQ(textMat->shader(), second) << "text";
+    EXPECT_EQ(particleMat->shader(), second) << "particle renderer";
+    EXPECT_EQ(trailMat->shader(), second) << "its trail";
 
     auto loose = std::make_shared<engine::Material>("Test/Swap");
     engine::Shader::Register(std::make_shared<SwapShader>("Test/Swap"));
