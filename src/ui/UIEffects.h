@@ -18,7 +18,6 @@ class UIImage;
 
 class HoleMask : public engine::Graphic, public engine::ICanvasRaycastFilter {
     RK_COMPONENT(HoleMask)
-    HoleMask() { KeepFrameCalls(); }
 
     // The camera named "UICamera", shared by every hole mask. Looked up again whenever it is
     // missing or has been destroyed, so one mask going away does not leave the others blind.
@@ -49,7 +48,7 @@ protected:
 
 class VertIndexAsUV1 : public engine::Component, public engine::MeshModifier {
     RK_COMPONENT(VertIndexAsUV1)
-    VertIndexAsUV1() { KeepFrameCalls(); }
+    VertIndexAsUV1() { SetNoFrameCalls(); }
     // Vertex i gets uv1 = (i / 2, (i / 2) xor (i mod 2)).
     void ModifyMesh(engine::VertexHelper& mesh) override;
 

@@ -3,6 +3,7 @@
 // sample through draws exactly what the plain path draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/render/EffectShaders.h"
@@ -182,6 +183,22 @@ TEST(EffectShaders, PassThroughProgramGivesThePixelsOfThePlainPath) {
                 ++off;
         }
     EXPECT_EQ(off, 0);
+}
+
+TEST(EffectShaders, ProgramNaNReadsAsZero) {
+    Texture target(4, 4);
+    Fill(target, 0x336699ffu);
+    const Vertex v[3] = {
+        {{0, 0}, Color::White(), {}}, {{4, 0}, Color::White(), {}}, {{0, 4}, Color::White(), {}}};
+    const uint32_t idx[3] = {0, 1, 2};
+    DrawState s;
+    s.blend = BlendMode::Replace;
+    s.program = [](const PixelInput&, const PixelParams&) {
+        return Color(std::nanf(""), 1, std::nanf(""), 1);
+    };
+    RasterizeTriangles(target, v, idx, s);
+    EXPECT_EQ(At(target, 0, 0), (Px{0, 255, 0, 255}));
+    EXPECT_EQ(At(target, 3, 3), (Px{0x33, 0x66, 0x99, 255})) << "outside the triangle";
 }
 
 TEST(EffectShaders, HoleOverlayClearsTheHoleOnly) {

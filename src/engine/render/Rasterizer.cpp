@@ -1017,20 +1017,30 @@ void FillProgram(uint8_t* target, int tw, int th, const Setup& s, const Bounds& 
     const int64_t dv = ToFine(pv.dx * vScale * fixOne, kFineStepLimit);
     const PixelProgram program = state.program;
     const float invW = 1.0f / float(tw), invH = 1.0f / float(th);
-    auto unit = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    // NaN from a program reads as 0.
+    auto unit = [](float v) {
+        return uint32_t((v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * 255.0f + 0.5f);
+    };
     for (int j = j0; j <= j1; ++j) {
         const int64_t py = int64_t(j) * kSubOne + kSubHalf;
+        // The row's covered columns from the three edges: E(i) = e0 + step * i >= bias.
+        int lo = i0, hi = i1;
+        for (int k = 0; k < 3; ++k) {
+            const int a = (k + 1) % 3;
+            const int64_t e0 = ex[k] * (py - s.Y[a]) - ey[k] * (kSubHalf - s.X[a]);
+            const int64_t step = -ey[k] * kSubOne;
+            const int64_t need = bias[k] - e0;
+            if (step > 0)
+                lo = int(std::max<int64_t>(lo, CeilDiv(need, step)));
+            else if (step < 0)
+                hi = int(std::min<int64_t>(hi, FloorDiv(-need, -step)));
+            else if (need > 0)
+                hi = lo - 1;
+        }
         const int64_t rowU = ToFine(cu + eu * j, kFineLimit),
                       rowV = ToFine(cv + ev * j, kFineLimit);
         uint8_t* row = target + size_t(th - 1 - j) * size_t(tw) * 4;
-        for (int i = i0; i <= i1; ++i) {
-            const int64_t px = int64_t(i) * kSubOne + kSubHalf;
-            bool in = true;
-            for (int k = 0; k < 3 && in; ++k) {
-                const int a = (k + 1) % 3;
-                in = ex[k] * (py - s.Y[a]) - ey[k] * (px - s.X[a]) >= bias[k];
-            }
-            if (!in) continue;
+        for (int i = lo; i <= hi; ++i) {
             PixelInput p;
             uint8_t t[4];
             Store(t, Sample<Bilinear, Repeat>(tex, ToFixed(rowU + du * i), ToFixed(rowV + dv * i)));
