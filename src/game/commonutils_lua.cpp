@@ -47,9 +47,10 @@ void RegisterCommonUtils(script::Registry& reg) {
         .Static("CreateDyanmicAtlasRenderTexture", &C::CreateDyanmicAtlasRenderTexture,
                 {"width", "height", "depth", "format"})
         .Static("ScaleTexture", &C::ScaleTexture, {"source", "targetWidth", "targetHeight"})
-        .Static("EngineEvent_RemoveAllListeners", &C::EngineEvent_RemoveAllListeners<float>,
+        .Static("EngineEvent_RemoveAllListeners",
+                &C::EngineEvent_RemoveAllListeners<float>, {"evt"})
+        .Static("EngineEvent_RemoveAllListeners", &C::EngineEvent_RemoveAllListeners<int>,
                 {"evt"})
-        .Static("EngineEvent_RemoveAllListeners", &C::EngineEvent_RemoveAllListeners<int>, {"evt"})
         .Static("EngineEvent_RemoveAllListeners",
                 &C::EngineEvent_RemoveAllListeners<engine::Vector2>, {"evt"})
         .Static("AddOptions", &C::AddOptions, {"dpd", "options"})
