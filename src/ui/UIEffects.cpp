@@ -50,6 +50,10 @@ Camera* HoleMask::uiCam() {
     return nullptr;
 }
 
+HoleMask::HoleMask(const HoleMask& other) : Graphic(other), target(other.target) {
+    if (material()) SetMaterial(std::make_shared<engine::Material>(*material()));
+}
+
 void HoleMask::Awake() {
     if (!material()) SetMaterial(std::make_shared<engine::Material>(engine::kShaderUIHoleMask));
     uiCam();

@@ -18,6 +18,9 @@ class UIImage;
 
 class HoleMask : public engine::Graphic, public engine::ICanvasRaycastFilter {
     RK_COMPONENT(HoleMask)
+    HoleMask() = default;
+    // A copy writes its hole into its own copy of the material, not into the original's.
+    HoleMask(const HoleMask& other);
 
     // The camera named "UICamera", shared by every hole mask. Looked up again whenever it is
     // missing or has been destroyed, so one mask going away does not leave the others blind.

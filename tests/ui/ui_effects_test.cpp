@@ -147,6 +147,17 @@ TEST_F(UiEffects, DestroyingOneHoleMaskLeavesTheOthersTheirCamera) {
     EXPECT_EQ(HoleMask::uiCam(), next);
 }
 
+TEST_F(UiEffects, ACopiedHoleMaskWritesItsOwnMaterial) {
+    HoleMask* mask = Mask();
+    SceneObject* copy = SceneObject::Instantiate(*mask->sceneObject(), canvas->transform());
+    auto* other = copy->GetComponent<HoleMask>();
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other->material(), mask->material());
+    other->SetHoleInfo(2, 1, 2, 3);
+    EXPECT_EQ(mask->material()->GetInt("_HoleType"), 0);
+    EXPECT_EQ(other->material()->shader()->name(), engine::kShaderUIHoleMask);
+}
+
 TEST_F(UiEffects, SetMaskColorColoursTheGraphicAndTheMaterial) {
     HoleMask* mask = Mask();
     const engine::Color c(0, 0, 0, 0.7f);
