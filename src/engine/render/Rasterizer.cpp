@@ -1040,17 +1040,26 @@ void FillProgram(uint8_t* target, int tw, int th, const Setup& s, const Bounds& 
         const int64_t rowU = ToFine(cu + eu * j, kFineLimit),
                       rowV = ToFine(cv + ev * j, kFineLimit);
         uint8_t* row = target + size_t(th - 1 - j) * size_t(tw) * 4;
+        if (lo > hi) continue;
+        // Attributes stepped along the row from its first pixel.
+        float at[8], step[8];
+        for (int k = 0; k < 8; ++k) {
+            at[k] = float(planes[k].At(lo, j));
+            step[k] = float(planes[k].dx);
+        }
+        constexpr float kByte = 1.0f / 255.0f;
+        PixelInput p;
+        p.screen.y = (float(j) + 0.5f) * invH;
         for (int i = lo; i <= hi; ++i) {
-            PixelInput p;
             uint8_t t[4];
             Store(t, Sample<Bilinear, Repeat>(tex, ToFixed(rowU + du * i), ToFixed(rowV + dv * i)));
-            p.texel = {t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f, t[3] / 255.0f};
-            auto at = [&](int k) { return float(planes[k].At(i, j)); };
-            p.uv = {at(0), at(1)};
-            p.uv1 = {at(2), at(3)};
-            p.color = {std::clamp(at(4), 0.0f, 1.0f), std::clamp(at(5), 0.0f, 1.0f),
-                       std::clamp(at(6), 0.0f, 1.0f), std::clamp(at(7), 0.0f, 1.0f)};
-            p.screen = {(float(i) + 0.5f) * invW, (float(j) + 0.5f) * invH};
+            p.texel = {t[0] * kByte, t[1] * kByte, t[2] * kByte, t[3] * kByte};
+            p.uv = {at[0], at[1]};
+            p.uv1 = {at[2], at[3]};
+            p.color = {std::clamp(at[4], 0.0f, 1.0f), std::clamp(at[5], 0.0f, 1.0f),
+                       std::clamp(at[6], 0.0f, 1.0f), std::clamp(at[7], 0.0f, 1.0f)};
+            p.screen.x = (float(i) + 0.5f) * invW;
+            for (int k = 0; k < 8; ++k) at[k] += step[k];
             const Color c = program(p, state.params);
             const uint32_t src = unit(c.r) | unit(c.g) << 8 | unit(c.b) << 16 | unit(c.a) << 24;
             uint8_t* d = row + size_t(i) * 4;
