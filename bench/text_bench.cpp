@@ -30,8 +30,8 @@ constexpr int kLength = 40;
 constexpr int kSize = 18;
 
 std::vector<std::string> Strings() {
-    const char* words[] = {"WIN", "bet", "spin", "jackpot", "bonus", "free", "x2", "coins",
-                           "1,250", "mega", "lucky", "seven", "reels", "gold", "9,999"};
+    const char* words[] = {"WIN",   "bet",  "spin",  "jackpot", "bonus", "free", "x2",   "coins",
+                           "1,250", "mega", "lucky", "seven",   "reels", "gold", "9,999"};
     std::vector<std::string> out;
     uint32_t seed = 7;
     for (int i = 0; i < kTexts; ++i) {

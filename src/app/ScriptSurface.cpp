@@ -40,6 +40,7 @@ script::Registry& ScriptRegistry() {
         RegisterFileManager(r);
         RegisterFileUtils(r);
         RegisterMathUtil(r);
+        RegisterTweenEX(r);
         RegisterSoundManager(r);
         RegisterDownloads(r);
         RegisterHttpHelper(r);
@@ -49,10 +50,19 @@ script::Registry& ScriptRegistry() {
         RegisterDevice(r);
         RegisterWebSocketHelper(r);
         RegisterUISlider(r);
+        RegisterUIColliderTriggerListener(r);
         RegisterUiImageVariants(r);
         RegisterUITools(r);
         RegisterAtlasImages(r);
         RegisterUiEffects(r);
+        RegisterUIFrameAnimations(r);
+        RegisterAnimationUtils(r);
+        RegisterUIEmojiText(r);
+        RegisterUINumberText(r);
+        RegisterUITextSpacing(r);
+        RegisterUIButtons(r);
+        RegisterPointerListeners(r);
+        RegisterUIDropdown(r);
         RegisterUiParticles(r);
         return r;
     }();

@@ -40,6 +40,7 @@ void RegisterCommonUtils(script::Registry& reg);
 void RegisterFileManager(script::Registry& reg);
 void RegisterFileUtils(script::Registry& reg);
 void RegisterMathUtil(script::Registry& reg);
+void RegisterTweenEX(script::Registry& reg);
 void RegisterSoundManager(script::Registry& reg);
 void RegisterDownloads(script::Registry& reg);
 void RegisterHttpHelper(script::Registry& reg);
@@ -49,10 +50,19 @@ void RegisterNativeCenter(script::Registry& reg);
 void RegisterDevice(script::Registry& reg);
 void RegisterWebSocketHelper(script::Registry& reg);
 void RegisterUISlider(script::Registry& reg);
+void RegisterUIButtons(script::Registry& reg);
+void RegisterPointerListeners(script::Registry& reg);
+void RegisterUIDropdown(script::Registry& reg);
+void RegisterUIColliderTriggerListener(script::Registry& reg);
 void RegisterUiImageVariants(script::Registry& reg);
 void RegisterUITools(script::Registry& reg);
 void RegisterUiParticles(script::Registry& reg);
 void RegisterAtlasImages(script::Registry& reg);
 void RegisterUiEffects(script::Registry& reg);
+void RegisterUIFrameAnimations(script::Registry& reg);
+void RegisterAnimationUtils(script::Registry& reg);
+void RegisterUIEmojiText(script::Registry& reg);
+void RegisterUINumberText(script::Registry& reg);
+void RegisterUITextSpacing(script::Registry& reg);
 
 }  // namespace rk

@@ -14,9 +14,13 @@
 
 namespace rk::engine {
 
+class Collider;
+class Collider2D;
 class ReferenceRemap;
 class SceneObject;
 class Transform;
+struct Collision;
+struct Collision2D;
 
 class Component : public Object {
 public:
@@ -71,6 +75,22 @@ protected:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
+    // Contacts, sent after a fixed step to every component of both objects (disabled ones
+    // too, as a contact concerns the object): `other` is the other party's collider. Exits
+    // also come when a collider is disabled or destroyed.
+    virtual void OnTriggerEnter2D(Collider2D* other) {}
+    virtual void OnTriggerStay2D(Collider2D* other) {}
+    virtual void OnTriggerExit2D(Collider2D* other) {}
+    virtual void OnCollisionEnter2D(const Collision2D& collision) {}
+    virtual void OnCollisionStay2D(const Collision2D& collision) {}
+    virtual void OnCollisionExit2D(const Collision2D& collision) {}
+    virtual void OnTriggerEnter(Collider* other) {}
+    virtual void OnTriggerStay(Collider* other) {}
+    virtual void OnTriggerExit(Collider* other) {}
+    virtual void OnCollisionEnter(const Collision& collision) {}
+    virtual void OnCollisionStay(const Collision& collision) {}
+    virtual void OnCollisionExit(const Collision& collision) {}
+
     // Transforms take no per-frame calls, so the engine leaves them out of its frame list.
     void SetNoFrameCalls() { m_frameCalls = false; }
     // For a type whose base opted out (graphics do) but which needs Start / OnDestroy; call in
@@ -81,6 +101,7 @@ private:
     friend class Engine;
     friend class SceneObject;
     friend class RoutineScheduler;
+    friend class PhysicsWorld;
     friend void Destroy(Component*);
     friend void DestroyImmediate(Component*);
 

@@ -8,8 +8,10 @@
 #include "engine/Log.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/android/AndroidBridge.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Graphics.h"
 #include "engine/sdk/SdkBackend.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/UiComponentTypes.h"
 #include "engine/web/WebRequest.h"
 
@@ -34,6 +36,7 @@ Engine::Engine(Options options)
     RegisterEngineComponentType<Transform>("Transform");
     RegisterEngineComponentType<RectTransform>("RectTransform");
     RegisterUiComponentTypes();
+    RegisterPhysicsComponentTypes();
 }
 
 Engine::~Engine() {
@@ -50,6 +53,11 @@ Engine& Engine::Current() {
 
 bool Engine::Exists() {
     return g_engine != nullptr;
+}
+
+PhysicsWorld& Engine::GetPhysics() {
+    if (!m_physics) m_physics = std::make_unique<PhysicsWorld>();
+    return *m_physics;
 }
 
 // --- frame ----------------------------------------------------------------------------------
@@ -367,6 +375,8 @@ void Engine::Shutdown() {
     m_deadLive = 0;
     m_pendingStart.clear();
     m_hooks.clear();
+    Tweens::Reset();
+    m_physics.reset();  // every collider has left it
     m_input.Reset();
     m_debugDraw.Clear();
     m_gui.Clear();

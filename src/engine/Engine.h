@@ -24,6 +24,8 @@
 
 namespace rk::engine {
 
+class PhysicsWorld;
+
 // Where a frame hook runs. Hooks of one phase run by their order (lower first), then in the
 // order they were added.
 enum class FramePhase : int {
@@ -70,6 +72,8 @@ public:
     DebugDraw& GetDebugDraw() { return m_debugDraw; }
     // What this frame's GUI pass drew (kept until the next pass begins).
     ImmediateGui& GetGui() { return m_gui; }
+    // Contacts and ray casts; made on first use.
+    PhysicsWorld& GetPhysics();
 
     // Returns a token for RemoveFrameHook. Safe to add or remove from inside a hook (one added
     // there first runs in the next pass of its phase).
@@ -156,6 +160,7 @@ private:
     RoutineScheduler m_routines;
     DebugDraw m_debugDraw;
     ImmediateGui m_gui;
+    std::unique_ptr<PhysicsWorld> m_physics;
 
     std::vector<std::unique_ptr<SceneObject>> m_objects;
     // What was destroyed now is unreachable at once (its handles are dead) but its memory goes

@@ -49,6 +49,8 @@ public:
 
     Transform* transform() const { return m_transform; }
     bool IsDestroyed() const { return m_pendingDestroy || m_destroying; }
+    // Destruction is under way (not merely asked for with Destroy).
+    bool BeingDestroyed() const { return m_destroying; }
     bool KeptOnLoad() const { return m_keepOnLoad; }
 
     // Constructs T, attaches it, runs Awake now and OnEnable if active. Not for transforms.

@@ -1,6 +1,7 @@
 #include "game/CommonUtils.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "base/Process.h"
 #include "engine/Engine.h"
@@ -75,6 +76,16 @@ void SetColorDescending(engine::Transform* t, engine::Color color) {
 }
 
 }  // namespace
+
+engine::RaycastHit CommonUtils::MousePhysicsHit(const engine::Camera* camrea) {
+    if (!camrea) throw std::invalid_argument("MousePhysicsHit: the camera is nil");
+    auto& engine = engine::Engine::Current();
+    const engine::Vector2 pointer = engine.GetInput().MousePosition();
+    engine::RaycastHit hit;
+    engine.GetPhysics().Raycast(camrea->ScreenPointToRay(engine::Vector3(pointer.x, pointer.y, 0.0f)),
+                                hit);
+    return hit;
+}
 
 engine::Vector2 CommonUtils::ScreenPosToUGUIPosition(const engine::RectTransform* trans,
                                                      const engine::Camera* uiCamera) {

@@ -14,6 +14,7 @@
 #include "base/SystemClock.h"
 #include "base/Uri.h"
 #include "engine/Math.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Dropdown.h"
@@ -137,6 +138,10 @@ public:
     static engine::Vector2 WorldToUGUIPosition(const engine::Canvas* parentCanvas,
                                                const engine::Camera* worldcamera,
                                                engine::Vector3 worldPosition);
+    // The ray from the camera through the pointer position cast into the 3-D physics scene
+    // (every layer but "Ignore Raycast", no distance limit): the nearest hit, or an empty
+    // record (null collider) when nothing is hit. A null camera is an error.
+    static engine::RaycastHit MousePhysicsHit(const engine::Camera* camrea);
     // The colour of obj's graphics and of every descendant's (inactive ones too), depth first.
     // Null obj: nothing.
     static void SetGraphicColorWithChildren(engine::SceneObject* obj, engine::Color color);

@@ -64,6 +64,7 @@ void RegisterCommonUtils(script::Registry& reg) {
             static_cast<engine::Vector2 (*)(const engine::Canvas*, engine::Vector2,
                                             const engine::Camera*)>(&C::ScreenPosToUGUIPosition),
             {"parentCanvas", "screenPoint", "cam"})
+        .Static("MousePhysicsHit", &C::MousePhysicsHit, {"camrea"})
         .Static("WorldToUGUIPosition", &C::WorldToUGUIPosition,
                 {"parentCanvas", "worldcamera", "worldPosition"})
         .Static("SetGraphicColorWithChildren", &C::SetGraphicColorWithChildren, {"obj", "color"})

@@ -88,8 +88,7 @@ void ParticleSystemProxy::Awake() {
         return;
     }
     for (const auto& top : _parentPsList)
-        for (PSys* ps : PSys::InChildren(top->sceneObject()))
-            _childrenPsList.emplace_back(ps);
+        for (PSys* ps : PSys::InChildren(top->sceneObject())) _childrenPsList.emplace_back(ps);
 }
 
 void ParticleSystemProxy::RemapReferences(const engine::ReferenceRemap& remap) {
@@ -214,11 +213,13 @@ std::shared_ptr<engine::Texture> UIParticles::mainTexture() const {
 void UIParticles::Update() {
     PSys* ps = m_ParticleSystem.Get();
     if (ps) {
-        if (m_IgnoreTimescale) {
-            ps->Simulate(float(engine::Engine::Current().GetClock().UnscaledDeltaTime()), true,
-                         false);
-            SetVerticesDirty();
-        } else if (ps->isPlaying() || ps->particleCount() != m_drawnCount) {
+        if (m_IgnoreTimescale && !ps->main.useUnscaledTime) {
+            // The frame's own step then advances the effect by real time: a paused or finished
+            // effect stays so, where simulating it here would start it again.
+            for (PSys* each : PSys::InChildren(ps->sceneObject()))
+                each->main.useUnscaledTime = true;
+        }
+        if (ps->isPlaying() || ps->particleCount() != m_drawnCount) {
             // A stopped and cleared system is drawn once more, empty.
             SetVerticesDirty();
         }
@@ -247,16 +248,18 @@ void UIParticles::OnPopulateMesh(engine::VertexHelper& mesh, engine::Rect rect) 
     m_drawnCount = n;
 }
 
-void UIParticles::AddParticleQuad(engine::VertexHelper& mesh, const Particle& p,
-                                  const PSys& ps, bool world) {
+void UIParticles::AddParticleQuad(engine::VertexHelper& mesh, const Particle& p, const PSys& ps,
+                                  bool world) {
     const Transform* own = transform();
     Vector3 centre = p.position;
     if (world && own) centre = own->InverseTransformPoint(centre);
-    Quaternion rotation = Quaternion::Euler(p.rotation3D);
     const float life = std::max(p.startLifetime, 1e-4f);
     const float age = p.startLifetime - p.remainingLifetime;
     const float relative = std::clamp(age / life, 0.0f, 1.0f);
     Vector3 size = p.size3D;
+    // A turn about the view axis only (all the systems make) is done without a quaternion.
+    bool flat = p.rotation3D.x == 0 && p.rotation3D.y == 0;
+    float angleZ = p.rotation3D.z;
 
     if (m_RenderMode == UiParticleRenderMode::StreachedBillboard) {
         Vector3 v = p.velocity;
@@ -267,22 +270,31 @@ void UIParticles::AddParticleQuad(engine::VertexHelper& mesh, const Particle& p,
         if (world && own) v = own->InverseTransformDirection(v);
         const float speed = v.Magnitude();
         float angle = 0;
-        if (speed * 1.0f >= 1e-15f) {
-            const float cosine = std::clamp(v.y / speed, -1.0f, 1.0f);
-            angle = std::acos(cosine) * 57.29578f;
-        }
+        if (speed * 1.0f >= 1e-15f)
+            angle = std::acos(std::clamp(v.y / speed, -1.0f, 1.0f)) * 57.29578f;
         if (!(v.x < 0)) angle = -angle;
-        rotation = Quaternion::Euler(0, 0, angle);
+        flat = true;
+        angleZ = angle;
         size.y = size.y * m_StretchedLenghScale + m_StretchedSpeedScale * speed;
     }
 
     const float hx = size.x * 0.5f, hy = size.y * 0.5f;
-    const Vector3 corners[4] = {rotation * Vector3{-hx, -hy, 0}, rotation * Vector3{-hx, hy, 0},
-                                rotation * Vector3{hx, hy, 0}, rotation * Vector3{hx, -hy, 0}};
+    const Vector3 local[4] = {{-hx, -hy, 0}, {-hx, hy, 0}, {hx, hy, 0}, {hx, -hy, 0}};
+    Vector3 corners[4];
+    if (flat) {
+        const float radians = angleZ * 0.017453292f;
+        const float c = angleZ == 0 ? 1.0f : std::cos(radians);
+        const float s = angleZ == 0 ? 0.0f : std::sin(radians);
+        for (int k = 0; k < 4; ++k)
+            corners[k] = {local[k].x * c - local[k].y * s, local[k].x * s + local[k].y * c, 0};
+    } else {
+        const Quaternion rotation = Quaternion::Euler(p.rotation3D);
+        for (int k = 0; k < 4; ++k) corners[k] = rotation * local[k];
+    }
     engine::Rect uv{0, 0, 1, 1};
     if (ps.textureSheetAnimation.enabled)
-        uv = PSys::SheetTile(ps.textureSheetAnimation, p.startLifetime,
-                                       p.remainingLifetime, p.randomSeed);
+        uv = PSys::SheetTile(ps.textureSheetAnimation, p.startLifetime, p.remainingLifetime,
+                             p.randomSeed);
     const Vector2 uvs[4] = {{uv.x, uv.y},
                             {uv.x, uv.y + uv.height},
                             {uv.x + uv.width, uv.y + uv.height},

@@ -85,7 +85,7 @@ class UIParticles : public engine::Graphic {
 
     float m_StretchedSpeedScale = 1;
     float m_StretchedLenghScale = 1;
-    bool m_IgnoreTimescale = false;
+    bool m_IgnoreTimescale = false;  // the system and those below it advance by real time
 
     engine::ParticleSystem* ParticleSystem() const { return m_ParticleSystem.Get(); }
     void SetParticleSystem(engine::ParticleSystem* ps);

@@ -42,7 +42,9 @@ void RegisterUiParticles(script::Registry& reg) {
         .Property("RenderMode", &UIParticles::RenderMode, &UIParticles::SetRenderMode)
         .Property(
             "material", [](const UIParticles& p) { return p.material(); },
-            [](UIParticles& p, std::shared_ptr<engine::Material> m) { p.SetMaterial(std::move(m)); });
+            [](UIParticles& p, std::shared_ptr<engine::Material> m) {
+                p.SetMaterial(std::move(m));
+            });
 }
 
 }  // namespace rk

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,6 +45,29 @@ TEST(Font, DefaultFaceIsDejaVuAndAdvancesHinted) {
     const uint64_t loads = f->glyphLoads();
     f->Glyph(U'A', 20);
     EXPECT_EQ(f->glyphLoads(), loads);  // served from the cache
+}
+
+// A face read from bytes has no styled faces of its own: bold and italic are made from the
+// outline until SetStyleFace gives it real ones.
+TEST(Font, SyntheticStylesUntilAStyleFaceIsGiven) {
+    std::string error;
+    auto f = Font::FromFile("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", &error);
+    ASSERT_NE(f, nullptr) << error;
+    EXPECT_EQ(f->name(), "DejaVuSerif");
+    const GlyphMetrics normal = f->Glyph(U'H', 30);
+    const GlyphMetrics bold = f->Glyph(U'H', 30, FontStyle::Bold);
+    const GlyphMetrics italic = f->Glyph(U'H', 30, FontStyle::Italic);
+    EXPECT_GT(bold.advance, normal.advance);
+    EXPECT_GT(bold.width, normal.width);
+    EXPECT_EQ(italic.advance, normal.advance);
+    EXPECT_GT(italic.width, normal.width) << "slanted";
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_TRUE(f->SetStyleFace(FontStyle::Bold, bytes, &error)) << error;
+    const GlyphMetrics real = f->Glyph(U'H', 30, FontStyle::Bold);
+    EXPECT_NE(real.advance, bold.advance) << "the face's own bold";
+    EXPECT_FALSE(f->SetStyleFace(FontStyle::Normal, bytes, &error));
+    EXPECT_FALSE(f->SetStyleFace(FontStyle::Italic, {1, 2}, &error));
 }
 
 TEST(Font, UnreadableBytesGiveNullWithError) {
@@ -351,6 +376,19 @@ TEST(TextGenerator, PreferredSizes) {
     }
 }
 
+TEST(TextGenerator, ControlCharactersDrawNothingAndTabsAdvanceFourSpaces) {
+    TextGenerator g;
+    g.Populate(
+        "a\tb\x1b"
+        "c",
+        Settings({400, 100}));
+    const float sp = Font::Default()->Glyph(U' ', 20).advance;
+    EXPECT_EQ(g.characters()[2].cursorPos.x - g.characters()[1].cursorPos.x, 4 * sp);
+    EXPECT_TRUE(ZeroArea(g.verts(), 1));
+    EXPECT_TRUE(ZeroArea(g.verts(), 3)) << "an escape is no .notdef box";
+    EXPECT_EQ(g.characters()[4].cursorPos.x, g.characters()[3].cursorPos.x);
+}
+
 // Random markup: tags (good, bad, unbalanced), line breaks, spaces, accents, CJK, emoji
 // (surrogate pairs), placeholders, at random wrap widths, alignments and overflow modes.
 TEST(TextGenerator, QuadRuleHoldsOverRandomMarkup) {
@@ -385,6 +423,8 @@ TEST(TextGenerator, QuadRuleHoldsOverRandomMarkup) {
         "\xC3\xA9",
         "\xE4\xB8\xAD",
         "\xFF",
+        "\t",
+        "\x1b",
         "word",
         "longerword",
         "<size=99999999999>",

@@ -150,6 +150,9 @@ TEST(HttpThreads, OffMainThreadHandlersRaceAbortsAndWaitersSleepUntilDone) {
         if (all) break;
         WebRequest::WaitForActivity(std::chrono::milliseconds(2));
     }
+    // A busy machine may finish every transfer between one pass's reads and its check: read once
+    // more after the loop so the total counts what arrived.
+    for (auto& it : items) seen += it.handler->received.load();
     for (auto& t : waiters) t.join();
     for (int w = 0; w < 4; ++w) EXPECT_EQ(waited[w], files[w].size()) << w;
     EXPECT_GT(seen, 0u);

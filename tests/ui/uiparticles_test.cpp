@@ -239,8 +239,13 @@ TEST_F(UiParticles, SheetTilesRunOverOneCycle) {
         g->Rebuild();
         lowerLeft.push_back(Vertices(*g)[0].uv);
     }
-    EXPECT_EQ(lowerLeft, (std::vector<Vector2>{{0, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.5f},
-                                               {0.75f, 0.5f}, {0, 0}, {0.25f, 0}, {0.5f, 0},
+    EXPECT_EQ(lowerLeft, (std::vector<Vector2>{{0, 0.5f},
+                                               {0.25f, 0.5f},
+                                               {0.5f, 0.5f},
+                                               {0.75f, 0.5f},
+                                               {0, 0},
+                                               {0.25f, 0},
+                                               {0.5f, 0},
                                                {0.75f, 0}}));
     const auto v = Vertices(*g);
     EXPECT_EQ(v[2].uv, (Vector2{1.0f, 0.5f})) << "the four corners span one tile";
@@ -294,6 +299,28 @@ TEST_F(UiParticles, IgnoringTimescaleStillMovesWhenTimeStands) {
     std::vector<engine::Particle> p(1);
     ps->GetParticles(p);
     EXPECT_GT(p[0].position.y, 1.0f) << "advanced by real frame time";
+}
+
+TEST_F(UiParticles, RealTimeEffectThatFinishedStaysStopped) {
+    // Advancing by real time must not start a finished one-shot effect again.
+    SceneObject* root = Object("canvas");
+    root->AddComponent<Canvas>();
+    SceneObject* o = Object("fx", root);
+    ParticleSystem* ps = Quiet(o, 2);
+    ps->main.loop = false;
+    ps->main.duration = 0.2f;
+    ps->main.startLifetime = 0.2f;
+    auto* g = o->AddComponent<UIParticles>();
+    g->m_IgnoreTimescale = true;
+    ps->Play();
+    Frames(20);
+    EXPECT_TRUE(ps->isStopped());
+    EXPECT_EQ(ps->particleCount(), 0);
+    ps->Play();
+    ps->Pause();
+    engine.GetClock().SetTimeScale(0.0f);
+    Frames(3);
+    EXPECT_TRUE(ps->isPaused()) << "a paused effect stays paused";
 }
 
 TEST_F(UiParticles, ClearedSystemIsRedrawnEmpty) {

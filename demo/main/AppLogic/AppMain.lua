@@ -5,6 +5,7 @@
 local Machine = require("AppLogic.Machine")
 local MachineScreen = require("AppLogic.MachineScreen")
 local WinShine = require("AppLogic.WinShine")
+local CoinShower = require("AppLogic.CoinShower")
 
 AppMain = {}
 
@@ -12,6 +13,7 @@ local spins = 5
 local bet = 5
 local fullPurse = 200
 local screen
+local shower
 
 -- "Seven 50" lines: symbol and payout per bet unit.
 local function parsePaytable(text)
@@ -47,7 +49,10 @@ local function play(payouts)
         coins = coins + win
         screen:ShowLine(line)
         screen:SetCoins(coins, fullPurse)
-        if win > 0 then WinShine.Play(screen) end
+        if win > 0 then
+            shower:Play()
+            WinShine.Play(screen)
+        end
         print(string.format("demo: spin %d: %-7s %-7s %-7s  win %3d  coins %d", spin, line[1],
             line[2], line[3], win, coins))
         if spin < spins then
@@ -57,7 +62,12 @@ local function play(payouts)
         Prefs.SetInt("demo.coins", coins)
         Prefs.Save()
         print("demo: coins kept in " .. Host.writableDataPath .. "/prefs.json for the next run")
-        Host.Quit(0)
+        -- A shower still in the air is seen to its peak before the last frame.
+        if shower:IsPlaying() then
+            CoroutineHelper.Instance:StartWaitForSecond(function() Host.Quit(0) end, 0.6)
+        else
+            Host.Quit(0)
+        end
     end
     screen:OnSpin(spinOnce)
     spinLater()
@@ -66,6 +76,7 @@ end
 function AppMain.Start()
     print(string.format("demo: game started on %dx%d", Screen.width, Screen.height))
     screen = MachineScreen.new(Machine.symbols)
+    shower = CoinShower.new(screen.root, 640, 110)
     local loader = AssetLoadController.Instance
     local path = Host.packageDataPath .. "/bundles/game.bundle"
     loader:OnABAssetCallBackAction(function(assetPath, asset)

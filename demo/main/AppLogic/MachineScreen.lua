@@ -267,7 +267,8 @@ function MachineScreen.new(symbols)
     self.purse.fillMethod = FillMethod.Horizontal
     self.purse.fillOrigin = 0
 
-    -- The spin control: a ring, its face and a play mark; the ring object takes the clicks.
+    -- The spin control: a ring, its face and a play mark. The ring is a UIButton: it shrinks a
+    -- little while held (its face and icon with it), and a short, still tap is the click.
     local ring = image("SpinButton", root, W / 2, 72, 124, 124, Color(0.05, 0.35, 0.1, 1))
     ring.sprite = Sprite.Create(disc, Rect(0, 0, 48, 48), Vector2(0.5, 0.5))
     self.spinButton = ring.sceneObject
@@ -276,18 +277,17 @@ function MachineScreen.new(symbols)
         if u >= 0.28 and u <= 0.82 and math.abs(v - 0.5) <= (0.82 - u) * 0.85 then return 1, 1, 1 end
     end)
     raw("Icon", self.spinButton, 66, 62, 48, 48, play)
+    self.spin = self.spinButton:AddComponent("UIButton")
+    self.spin.playAnim = true
+    self.spin.playPressColor = false
 
     self:ShowLine({ symbols[1], symbols[2], symbols[3] })
     return self
 end
 
--- Calls onSpin when the spin control is clicked; the face darkens while it is held.
+-- Calls onSpin when the spin control is clicked.
 function MachineScreen:OnSpin(onSpin)
-    local trigger = self.spinButton:AddComponent("EventTrigger")
-    local face, up = self.spinFace, Color(0.15, 0.75, 0.25, 1)
-    trigger:AddListener(EventTriggerType.PointerDown, function() face.color = Color(0.1, 0.5, 0.17, 1) end)
-    trigger:AddListener(EventTriggerType.PointerUp, function() face.color = up end)
-    trigger:AddListener(EventTriggerType.PointerClick, function() onSpin() end)
+    self.spin.onClickCallback = function() onSpin() end
 end
 
 -- Shows line[r] in the middle row of reel r, with its neighbours on the strip above and below.

@@ -24,42 +24,42 @@ V EvaluateKeys(const std::vector<Key>& keys, float t, V none, Lerp lerp, V Key::
 }  // namespace
 
 float ParticleCurve::Evaluate(float t) const {
-    return EvaluateKeys(keys, t, 0.0f, [](float a, float b, float u) { return a + (b - a) * u; },
-                        &CurveKey::value);
+    return EvaluateKeys(
+        keys, t, 0.0f, [](float a, float b, float u) { return a + (b - a) * u; }, &CurveKey::value);
 }
 
 Color ParticleGradient::Evaluate(float t) const {
-    return EvaluateKeys(keys, t, Color::White(),
-                        [](Color a, Color b, float u) { return Color::Lerp(a, b, u); },
-                        &GradientKey::color);
+    return EvaluateKeys(
+        keys, t, Color::White(), [](Color a, Color b, float u) { return Color::Lerp(a, b, u); },
+        &GradientKey::color);
 }
 
 float MinMaxCurve::Evaluate(float t, float lerp) const {
     switch (mode) {
-    case MinMaxCurveMode::Constant:
-        return constantMax;
-    case MinMaxCurveMode::TwoConstants:
-        return constantMin + (constantMax - constantMin) * lerp;
-    case MinMaxCurveMode::Curve:
-        return curveMax.Evaluate(t) * curveMultiplier;
-    case MinMaxCurveMode::TwoCurves: {
-        const float a = curveMin.Evaluate(t), b = curveMax.Evaluate(t);
-        return (a + (b - a) * lerp) * curveMultiplier;
-    }
+        case MinMaxCurveMode::Constant:
+            return constantMax;
+        case MinMaxCurveMode::TwoConstants:
+            return constantMin + (constantMax - constantMin) * lerp;
+        case MinMaxCurveMode::Curve:
+            return curveMax.Evaluate(t) * curveMultiplier;
+        case MinMaxCurveMode::TwoCurves: {
+            const float a = curveMin.Evaluate(t), b = curveMax.Evaluate(t);
+            return (a + (b - a) * lerp) * curveMultiplier;
+        }
     }
     return constantMax;
 }
 
 Color MinMaxGradient::Evaluate(float t, float lerp) const {
     switch (mode) {
-    case MinMaxGradientMode::Color:
-        return colorMax;
-    case MinMaxGradientMode::TwoColors:
-        return Color::Lerp(colorMin, colorMax, lerp);
-    case MinMaxGradientMode::Gradient:
-        return gradientMax.Evaluate(t);
-    case MinMaxGradientMode::TwoGradients:
-        return Color::Lerp(gradientMin.Evaluate(t), gradientMax.Evaluate(t), lerp);
+        case MinMaxGradientMode::Color:
+            return colorMax;
+        case MinMaxGradientMode::TwoColors:
+            return Color::Lerp(colorMin, colorMax, lerp);
+        case MinMaxGradientMode::Gradient:
+            return gradientMax.Evaluate(t);
+        case MinMaxGradientMode::TwoGradients:
+            return Color::Lerp(gradientMin.Evaluate(t), gradientMax.Evaluate(t), lerp);
     }
     return colorMax;
 }

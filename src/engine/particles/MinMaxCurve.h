@@ -50,6 +50,10 @@ struct MinMaxCurve {
     float Evaluate(float t, float lerp = 1.0f) const;
     float constant() const { return constantMax; }
     bool IsConstant() const { return mode == MinMaxCurveMode::Constant; }
+    // Whether Evaluate reads `lerp` (so callers can skip drawing one).
+    bool IsRandom() const {
+        return mode == MinMaxCurveMode::TwoConstants || mode == MinMaxCurveMode::TwoCurves;
+    }
 };
 
 struct GradientKey {
@@ -71,7 +75,8 @@ struct MinMaxGradient {
     MinMaxGradient(Color c) : colorMin(c), colorMax(c) {}  // NOLINT
     MinMaxGradient(Color min, Color max)
         : mode(MinMaxGradientMode::TwoColors), colorMin(min), colorMax(max) {}
-    MinMaxGradient(ParticleGradient g) : mode(MinMaxGradientMode::Gradient), gradientMax(std::move(g)) {}
+    MinMaxGradient(ParticleGradient g)
+        : mode(MinMaxGradientMode::Gradient), gradientMax(std::move(g)) {}
 
     MinMaxGradientMode mode = MinMaxGradientMode::Color;
     Color colorMin = Color::White();
@@ -81,6 +86,9 @@ struct MinMaxGradient {
 
     Color Evaluate(float t, float lerp = 1.0f) const;
     Color color() const { return colorMax; }
+    bool IsRandom() const {
+        return mode == MinMaxGradientMode::TwoColors || mode == MinMaxGradientMode::TwoGradients;
+    }
 };
 
 // A small deterministic generator (xorshift32 after a splitmix step, so seeds 0 and 1 differ

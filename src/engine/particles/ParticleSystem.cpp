@@ -194,7 +194,10 @@ void ParticleSystem::Clear(bool withChildren) {
 
 void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fixedTimeStep) {
     ForEachSystem(this, withChildren, [&](ParticleSystem& ps) {
-        if (restart || ps.m_state == State::Stopped) ps.RestartOne();
+        if (restart || ps.m_state == State::Stopped) {
+            ps.RestartOne();
+            ps.m_state = State::Paused;
+        }
         float left = std::isfinite(t) ? std::max(t, 0.0f) : 0.0f;
         const float step = fixedTimeStep ? FixedStep() : left;
         while (left > 0.0f) {
@@ -202,7 +205,8 @@ void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fix
             ps.Step(dt * ps.main.simulationSpeed);
             left -= dt;
         }
-        ps.m_state = State::Paused;
+        // A one-shot system simulated past its end has stopped by itself.
+        if (ps.m_state == State::Playing) ps.m_state = State::Paused;
     });
 }
 
@@ -233,15 +237,16 @@ void ParticleSystem::Step(float dt) {
     const float cycleT = std::clamp(m_time / duration, 0.0f, 1.0f);
 
     // Gravity pulls down the world's y; local particles feel it in the system's own frame.
-    Vector3 gravity{0.0f, -kGravity * main.gravityModifier.Evaluate(cycleT, m_random.Value()), 0.0f};
+    const MinMaxCurve& g = main.gravityModifier;
+    Vector3 gravity{0.0f, -kGravity * g.Evaluate(cycleT, g.IsRandom() ? m_random.Value() : 1.0f),
+                    0.0f};
     const Transform* tr = transform();
     if (main.simulationSpace == ParticleSystemSimulationSpace::Local && tr && gravity.y != 0.0f)
         gravity = Quaternion::Inverse(tr->Rotation()) * gravity;
     const float gx = gravity.x * dt, gy = gravity.y * dt, gz = gravity.z * dt;
     const bool spinCurve = rotationOverLifetime.enabled && !rotationOverLifetime.z.IsConstant();
-    const float spin = rotationOverLifetime.enabled && !spinCurve
-                           ? rotationOverLifetime.z.constant() * dt
-                           : 0.0f;
+    const float spin =
+        rotationOverLifetime.enabled && !spinCurve ? rotationOverLifetime.z.constant() * dt : 0.0f;
 
     // Integration over plain arrays first (the compiler vectorises it), the per-particle curves
     // and the removal of the dead after, only when they are needed.
@@ -313,8 +318,9 @@ void ParticleSystem::Step(float dt) {
         for (int guard = 0; guard < 64; ++guard) {
             const float segEnd = std::min(t1, duration);
             if (emission.enabled) {
-                const float rate =
-                    std::max(0.0f, emission.rateOverTime.Evaluate(t0 / duration, m_random.Value()));
+                const MinMaxCurve& r = emission.rateOverTime;
+                const float rate = std::max(
+                    0.0f, r.Evaluate(t0 / duration, r.IsRandom() ? m_random.Value() : 1.0f));
                 m_emitCarry += rate * (segEnd - t0);
                 // Within a hair of a whole particle counts as one: steps of 0.02 s sum a
                 // little short of the second in floats.
@@ -372,39 +378,41 @@ void ParticleSystem::Emit(int count, float cycleT) {
         if (shape.enabled) {
             const float thickness = std::clamp(shape.radiusThickness, 0.0f, 1.0f);
             switch (shape.shapeType) {
-            case ParticleSystemShapeType::Sphere: {
-                d = UnitFromRandoms(rnd(kSaltShapeA), rnd(kSaltShapeB));
-                const float r = shape.radius * (1.0f + (std::cbrt(rnd(kSaltShapeC)) - 1.0f) * thickness);
-                p = d * r;
-                break;
-            }
-            case ParticleSystemShapeType::Cone: {
-                const float theta = shape.arc * kDegToRad * rnd(kSaltShapeA);
-                const float rr = 1.0f + (std::sqrt(rnd(kSaltShapeB)) - 1.0f) * thickness;
-                const float spread = std::clamp(shape.angle, 0.0f, 90.0f) * kDegToRad * rr;
-                p = Vector3{std::cos(theta), std::sin(theta), 0.0f} * (shape.radius * rr);
-                d = {std::cos(theta) * std::sin(spread), std::sin(theta) * std::sin(spread),
-                     std::cos(spread)};
-                break;
-            }
-            case ParticleSystemShapeType::Box:
-                p = {rnd(kSaltShapeA) - 0.5f, rnd(kSaltShapeB) - 0.5f, rnd(kSaltShapeC) - 0.5f};
-                break;
-            case ParticleSystemShapeType::Circle: {
-                const float theta = shape.arc * kDegToRad * rnd(kSaltShapeA);
-                const float rr = 1.0f + (std::sqrt(rnd(kSaltShapeB)) - 1.0f) * thickness;
-                d = {std::cos(theta), std::sin(theta), 0.0f};
-                p = d * (shape.radius * rr);
-                break;
-            }
-            case ParticleSystemShapeType::SingleSidedEdge:
-                p = {(2.0f * rnd(kSaltShapeA) - 1.0f) * shape.radius, 0.0f, 0.0f};
-                d = {0.0f, 1.0f, 0.0f};
-                break;
+                case ParticleSystemShapeType::Sphere: {
+                    d = UnitFromRandoms(rnd(kSaltShapeA), rnd(kSaltShapeB));
+                    const float r =
+                        shape.radius * (1.0f + (std::cbrt(rnd(kSaltShapeC)) - 1.0f) * thickness);
+                    p = d * r;
+                    break;
+                }
+                case ParticleSystemShapeType::Cone: {
+                    const float theta = shape.arc * kDegToRad * rnd(kSaltShapeA);
+                    const float rr = 1.0f + (std::sqrt(rnd(kSaltShapeB)) - 1.0f) * thickness;
+                    const float spread = std::clamp(shape.angle, 0.0f, 90.0f) * kDegToRad * rr;
+                    p = Vector3{std::cos(theta), std::sin(theta), 0.0f} * (shape.radius * rr);
+                    d = {std::cos(theta) * std::sin(spread), std::sin(theta) * std::sin(spread),
+                         std::cos(spread)};
+                    break;
+                }
+                case ParticleSystemShapeType::Box:
+                    p = {rnd(kSaltShapeA) - 0.5f, rnd(kSaltShapeB) - 0.5f, rnd(kSaltShapeC) - 0.5f};
+                    break;
+                case ParticleSystemShapeType::Circle: {
+                    const float theta = shape.arc * kDegToRad * rnd(kSaltShapeA);
+                    const float rr = 1.0f + (std::sqrt(rnd(kSaltShapeB)) - 1.0f) * thickness;
+                    d = {std::cos(theta), std::sin(theta), 0.0f};
+                    p = d * (shape.radius * rr);
+                    break;
+                }
+                case ParticleSystemShapeType::SingleSidedEdge:
+                    p = {(2.0f * rnd(kSaltShapeA) - 1.0f) * shape.radius, 0.0f, 0.0f};
+                    d = {0.0f, 1.0f, 0.0f};
+                    break;
             }
             if (shape.randomDirectionAmount > 0.0f) {
                 const Vector3 r = UnitFromRandoms(rnd(kSaltDirA), rnd(kSaltDirB));
-                d = Vector3::LerpUnclamped(d, r, std::clamp(shape.randomDirectionAmount, 0.0f, 1.0f));
+                d = Vector3::LerpUnclamped(d, r,
+                                           std::clamp(shape.randomDirectionAmount, 0.0f, 1.0f));
                 const float m = d.Magnitude();
                 d = m > 1e-6f ? d / m : r;
             }
@@ -437,20 +445,45 @@ float ParticleSystem::RelativeAge(size_t i) const {
     return std::clamp(1.0f - m_data.remaining[i] / life, 0.0f, 1.0f);
 }
 
-float ParticleSystem::CurrentSize(size_t i) const {
+float ParticleSystem::CurrentSize(size_t i, float age) const {
     float s = m_data.size[i];
-    if (sizeOverLifetime.enabled)
-        s *= sizeOverLifetime.size.Evaluate(RelativeAge(i),
-                                            RandomFromSeed(m_data.seed[i], kSaltSizeOverLife));
+    if (sizeOverLifetime.enabled) {
+        const MinMaxCurve& c = sizeOverLifetime.size;
+        s *= c.Evaluate(age,
+                        c.IsRandom() ? RandomFromSeed(m_data.seed[i], kSaltSizeOverLife) : 1.0f);
+    }
     return s;
 }
 
-Color ParticleSystem::CurrentColor(size_t i) const {
+Color ParticleSystem::CurrentColor(size_t i, float age) const {
     Color c = m_data.color[i];
-    if (colorOverLifetime.enabled)
-        c = c * colorOverLifetime.color.Evaluate(RelativeAge(i),
-                                                 RandomFromSeed(m_data.seed[i], kSaltColorOverLife));
+    if (colorOverLifetime.enabled) {
+        const MinMaxGradient& g = colorOverLifetime.color;
+        c = c * g.Evaluate(
+                    age, g.IsRandom() ? RandomFromSeed(m_data.seed[i], kSaltColorOverLife) : 1.0f);
+    }
     return c;
+}
+
+ParticleSystem::Frame ParticleSystem::WorldFrame() const {
+    Frame f;
+    const Transform* t = transform();
+    if (main.simulationSpace == ParticleSystemSimulationSpace::World || !t) return f;
+    if (main.scalingMode == ParticleSystemScalingMode::Hierarchy) {
+        f.origin = t->TransformPoint({0, 0, 0});
+        f.axisX = t->TransformPoint({1, 0, 0}) - f.origin;
+        f.axisY = t->TransformPoint({0, 1, 0}) - f.origin;
+        f.axisZ = t->TransformPoint({0, 0, 1}) - f.origin;
+        return f;
+    }
+    const Quaternion r = t->Rotation();
+    const Vector3 s =
+        main.scalingMode == ParticleSystemScalingMode::Local ? t->LocalScale() : Vector3{1, 1, 1};
+    f.origin = t->Position();
+    f.axisX = r * Vector3{s.x, 0, 0};
+    f.axisY = r * Vector3{0, s.y, 0};
+    f.axisZ = r * Vector3{0, 0, s.z};
+    return f;
 }
 
 Vector3 ParticleSystem::OverLifetimeVelocity(size_t i) const {
@@ -467,12 +500,12 @@ Vector3 ParticleSystem::WorldPosition(size_t i) const {
     const Transform* t = transform();
     if (main.simulationSpace == ParticleSystemSimulationSpace::World || !t) return p;
     switch (main.scalingMode) {
-    case ParticleSystemScalingMode::Hierarchy:
-        return t->TransformPoint(p);
-    case ParticleSystemScalingMode::Local:
-        return t->Position() + t->Rotation() * Mul(t->LocalScale(), p);
-    case ParticleSystemScalingMode::Shape:
-        return t->Position() + t->Rotation() * p;
+        case ParticleSystemScalingMode::Hierarchy:
+            return t->TransformPoint(p);
+        case ParticleSystemScalingMode::Local:
+            return t->Position() + t->Rotation() * Mul(t->LocalScale(), p);
+        case ParticleSystemScalingMode::Shape:
+            return t->Position() + t->Rotation() * p;
     }
     return p;
 }
@@ -503,8 +536,10 @@ Rect ParticleSystem::SheetTile(const TextureSheetAnimationModule& sheet, float s
     const float life = std::max(startLifetime, kMinLifetime);
     const float age = std::max(life - remainingLifetime, 0.0f);
     const float cycle = life / float(cycles);
-    const float t = std::fmod(age, cycle) / cycle;
-    const float f = sheet.frameOverTime.Evaluate(t, RandomFromSeed(seed, kSaltFrame));
+    const float laps = age / cycle;
+    const float t = laps - std::floor(laps);  // the age modulo the cycle, over the cycle
+    const MinMaxCurve& frames = sheet.frameOverTime;
+    const float f = frames.Evaluate(t, frames.IsRandom() ? RandomFromSeed(seed, kSaltFrame) : 1.0f);
     int frame = 0;
     if (sheet.animation == ParticleSystemAnimationType::WholeSheet) {
         frame = std::clamp(int(std::floor(f * float(tx * ty))), 0, tx * ty - 1);

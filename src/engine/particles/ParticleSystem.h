@@ -24,7 +24,13 @@ enum class ParticleSystemSimulationSpace : int { Local = 0, World = 1 };
 // What the transform's scale acts on: Hierarchy (the whole chain) and Local (the own scale)
 // scale positions and sizes; Shape scales the emission shape only.
 enum class ParticleSystemScalingMode : int { Hierarchy = 0, Local = 1, Shape = 2 };
-enum class ParticleSystemShapeType : int { Sphere = 0, Cone = 4, Box = 5, Circle = 10, SingleSidedEdge = 12 };
+enum class ParticleSystemShapeType : int {
+    Sphere = 0,
+    Cone = 4,
+    Box = 5,
+    Circle = 10,
+    SingleSidedEdge = 12
+};
 enum class ParticleSystemAnimationType : int { WholeSheet = 0, SingleRow = 1 };
 enum class ParticleSystemAnimationRowMode : int { Custom = 0, Random = 1 };
 enum class ParticleSystemStopBehavior : int { StopEmittingAndClear = 0, StopEmitting = 1 };
@@ -97,7 +103,7 @@ class ParticleSystem : public Component {
         float radiusThickness = 1.0f;  // 1: the whole area, 0: the rim only
         float arc = 360.0f;            // cone and circle, degrees
         Vector3 position;
-        Vector3 rotation;  // degrees
+        Vector3 rotation;                 // degrees
         Vector3 scale{1.0f, 1.0f, 1.0f};  // the box's size too
         float randomDirectionAmount = 0.0f;
     };
@@ -142,12 +148,16 @@ class ParticleSystem : public Component {
     // Playback. Play resumes a paused system, or starts a stopped one from the beginning.
     void Play(bool withChildren = true);
     void Pause(bool withChildren = true);
+    // StopEmitting lets the particles live out their lives (the system stops when the last one
+    // dies); StopEmittingAndClear stops at once.
     void Stop(bool withChildren = true,
               ParticleSystemStopBehavior behavior = ParticleSystemStopBehavior::StopEmitting);
     void Clear(bool withChildren = true);
     // Fast-forwards by `t` seconds (in steps of the engine's fixed step when fixedTimeStep is
-    // set), from the beginning when `restart` is; the system is paused afterwards.
-    void Simulate(float t, bool withChildren = true, bool restart = true, bool fixedTimeStep = true);
+    // set), from the beginning when `restart` is (or when it was stopped); the system is paused
+    // afterwards, or stopped when a one-shot system ran past its end.
+    void Simulate(float t, bool withChildren = true, bool restart = true,
+                  bool fixedTimeStep = true);
     // Playing, or holding particles.
     bool IsAlive(bool withChildren = true) const;
 
@@ -179,11 +189,18 @@ class ParticleSystem : public Component {
 
     // Current values of particle i, as the renderers draw it.
     float RelativeAge(size_t i) const;
-    float CurrentSize(size_t i) const;
-    Color CurrentColor(size_t i) const;
+    float CurrentSize(size_t i) const { return CurrentSize(i, RelativeAge(i)); }
+    Color CurrentColor(size_t i) const { return CurrentColor(i, RelativeAge(i)); }
+    float CurrentSize(size_t i, float relativeAge) const;
+    Color CurrentColor(size_t i, float relativeAge) const;
     Vector3 OverLifetimeVelocity(size_t i) const;
     // The world position of particle i (local particles go through the transform).
     Vector3 WorldPosition(size_t i) const;
+    // What WorldPosition does, as origin + x·axisX + y·axisY + z·axisZ of the stored position.
+    struct Frame {
+        Vector3 origin, axisX{1, 0, 0}, axisY{0, 1, 0}, axisZ{0, 0, 1};
+    };
+    Frame WorldFrame() const;
 
     // The sheet tile particle i shows: its rectangle in texture coordinates. Tile counts below
     // 1, a cycle count below 1 and a lifetime of 0 are read as 1, 1 and a tiny lifetime, so no

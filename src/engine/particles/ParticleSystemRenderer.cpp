@@ -41,12 +41,12 @@ float SizeScale(const ParticleSystem& ps) {
     const Transform* t = ps.transform();
     if (!t) return 1.0f;
     switch (ps.main.scalingMode) {
-    case ParticleSystemScalingMode::Hierarchy:
-        return std::abs(t->LossyScale().x);
-    case ParticleSystemScalingMode::Local:
-        return std::abs(t->LocalScale().x);
-    case ParticleSystemScalingMode::Shape:
-        return 1.0f;
+        case ParticleSystemScalingMode::Hierarchy:
+            return std::abs(t->LossyScale().x);
+        case ParticleSystemScalingMode::Local:
+            return std::abs(t->LocalScale().x);
+        case ParticleSystemScalingMode::Shape:
+            return 1.0f;
     }
     return 1.0f;
 }
@@ -61,7 +61,8 @@ void ParticleSystemRenderer::OnEnable() {
     auto& list = EnabledRenderers();
     if (list.empty() && Engine::Exists())
         // Order -1: after the cameras cleared (-2), before the canvases (0).
-        g_renderHook = Engine::Current().AddFrameHook(FramePhase::Render, [] { DrawAll(); }, -1);
+        g_renderHook = Engine::Current().AddFrameHook(
+            FramePhase::Render, [] { DrawAll(); }, -1);
     list.push_back(this);
 }
 
@@ -82,55 +83,82 @@ void ParticleSystemRenderer::BuildMesh(const Camera& camera, std::vector<Vertex>
     const size_t n = size_t(ps->particleCount());
     const bool local = ps->main.simulationSpace == ParticleSystemSimulationSpace::Local;
     const Transform* tr = ps->transform();
-    const Quaternion toCamera = Quaternion::Inverse(camera.transform()->Rotation());
+    const Transform* camTr = camera.transform();
+    const Quaternion toCamera = Quaternion::Inverse(camTr->Rotation());
     // Velocities of local particles turn with the system before they reach the camera.
     const Quaternion velocityToCamera = local && tr ? toCamera * tr->Rotation() : toCamera;
     const float sizeScale = SizeScale(*ps);
     constexpr float kDegToRad = 3.14159265358979f / 180.0f;
     const float tanHalf = std::tan(camera.fieldOfView * 0.5f * kDegToRad);
-    const float pixelsHigh = float(camera.pixelHeight());
-    const float orthoUnit = pixelsHigh / std::max(2.0f * camera.orthographicSize, 1e-6f);
+    const Rect pixels = camera.pixelRect();
+    const float aspect = camera.aspect();
+    const bool ortho = camera.orthographic;
     const bool sheet = ps->textureSheetAnimation.enabled;
     const bool stretch = renderMode == ParticleSystemRenderMode::Stretch;
 
-    vertices.reserve(vertices.size() + n * 4);
-    indices.reserve(indices.size() + n * 6);
+    // Stored position to camera space in one affine map (the camera's own projection below is
+    // Camera::WorldToViewportPoint's, written out per particle).
+    const ParticleSystem::Frame f = ps->WorldFrame();
+    const Vector3 camPos = camTr->Position();
+    const Vector3 mx = toCamera * f.axisX, my = toCamera * f.axisY, mz = toCamera * f.axisZ;
+    const Vector3 mo = toCamera * (f.origin - camPos);
+
+    const size_t baseVertex = vertices.size(), baseIndex = indices.size();
+    vertices.resize(baseVertex + n * 4);
+    indices.resize(baseIndex + n * 6);
+    Vertex* out = vertices.data() + baseVertex;
+    uint32_t* idx = indices.data() + baseIndex;
+    size_t drawn = 0;
     for (size_t i = 0; i < n; ++i) {
-        const Vector3 world = ps->WorldPosition(i);
-        const Vector3 screen = camera.WorldToScreenPoint(world);
-        if (!camera.orthographic && screen.z <= camera.nearClipPlane) continue;
-        const float unit =
-            camera.orthographic ? orthoUnit : pixelsHigh / std::max(2.0f * screen.z * tanHalf, 1e-6f);
-        const float size = ps->CurrentSize(i) * sizeScale * unit;
-        float halfW = size * 0.5f, halfH = size * 0.5f;
-        float c = 1.0f, s = 0.0f;
+        const float x = d.px[i], y = d.py[i], z = d.pz[i];
+        const Vector3 c{mo.x + mx.x * x + my.x * y + mz.x * z,
+                        mo.y + mx.y * x + my.y * y + mz.y * z,
+                        mo.z + mx.z * x + my.z * y + mz.z * z};
+        if (!ortho && c.z <= camera.nearClipPlane) continue;
+        const float halfH = ortho ? camera.orthographicSize : c.z * tanHalf;
+        if (halfH == 0.0f || aspect == 0.0f) continue;
+        // Pixels per camera-space unit at this depth.
+        const float unit = 0.5f * pixels.height / halfH;
+        const Vector2 screen{
+            pixels.x + pixels.width * 0.5f + c.x * (0.5f * pixels.width / (halfH * aspect)),
+            pixels.y + pixels.height * 0.5f + c.y * unit};
+        const float age = ps->RelativeAge(i);
+        const float size = ps->CurrentSize(i, age) * sizeScale * unit;
+        float halfW = size * 0.5f, halfLen = size * 0.5f;
+        float cs = 1.0f, sn = 0.0f;
         if (stretch) {
             const Vector3 v = velocityToCamera *
                               (Vector3{d.vx[i], d.vy[i], d.vz[i]} + ps->OverLifetimeVelocity(i));
-            const float len2 = std::sqrt(v.x * v.x + v.y * v.y);
-            const float speed = v.Magnitude();
-            halfH = 0.5f * (size * lengthScale + velocityScale * speed * sizeScale * unit);
+            const float onScreen = std::sqrt(v.x * v.x + v.y * v.y);
+            halfLen =
+                0.5f * (size * lengthScale + velocityScale * v.Magnitude() * sizeScale * unit);
             // The quad's long side (its local y) along the velocity on screen.
-            if (len2 > 1e-12f) c = v.y / len2, s = -v.x / len2;
+            if (onScreen > 1e-12f) cs = v.y / onScreen, sn = -v.x / onScreen;
         } else if (d.rotation[i] != 0.0f) {
-            c = std::cos(d.rotation[i]);
-            s = std::sin(d.rotation[i]);
+            cs = std::cos(d.rotation[i]);
+            sn = std::sin(d.rotation[i]);
         }
-        const Color color = ps->CurrentColor(i);
+        const Color color = ps->CurrentColor(i, age);
         Rect uv{0, 0, 1, 1};
         if (sheet)
             uv = ParticleSystem::SheetTile(ps->textureSheetAnimation, d.lifetime[i], d.remaining[i],
                                            d.seed[i]);
-        auto corner = [&](float x, float y) -> Vector2 {
-            return {screen.x + x * c - y * s, screen.y + x * s + y * c};
-        };
-        const uint32_t base = uint32_t(vertices.size());
-        vertices.push_back({corner(-halfW, -halfH), color, {uv.x, uv.y}});
-        vertices.push_back({corner(-halfW, halfH), color, {uv.x, uv.y + uv.height}});
-        vertices.push_back({corner(halfW, halfH), color, {uv.x + uv.width, uv.y + uv.height}});
-        vertices.push_back({corner(halfW, -halfH), color, {uv.x + uv.width, uv.y}});
-        for (uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u}) indices.push_back(base + k);
+        // Corners lower left, upper left, upper right, lower right of the unrotated quad.
+        const float ax = halfW * cs, ay = halfW * sn;       // the half width turned
+        const float bx = -halfLen * sn, by = halfLen * cs;  // the half length turned
+        Vertex* q = out + drawn * 4;
+        q[0] = {{screen.x - ax - bx, screen.y - ay - by}, color, {uv.x, uv.y}};
+        q[1] = {{screen.x - ax + bx, screen.y - ay + by}, color, {uv.x, uv.y + uv.height}};
+        q[2] = {
+            {screen.x + ax + bx, screen.y + ay + by}, color, {uv.x + uv.width, uv.y + uv.height}};
+        q[3] = {{screen.x + ax - bx, screen.y + ay - by}, color, {uv.x + uv.width, uv.y}};
+        const uint32_t b = uint32_t(baseVertex + drawn * 4);
+        uint32_t* t = idx + drawn * 6;
+        t[0] = b, t[1] = b + 1, t[2] = b + 2, t[3] = b + 2, t[4] = b + 3, t[5] = b;
+        ++drawn;
     }
+    vertices.resize(baseVertex + drawn * 4);
+    indices.resize(baseIndex + drawn * 6);
 }
 
 void ParticleSystemRenderer::DrawAll() {
@@ -140,8 +168,9 @@ void ParticleSystemRenderer::DrawAll() {
     for (ParticleSystemRenderer* r : EnabledRenderers())
         if (r->IsActiveAndEnabled()) scratch.order.push_back(r);
     if (scratch.order.empty()) return;
-    std::stable_sort(scratch.order.begin(), scratch.order.end(),
-                     [](const auto* a, const auto* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(scratch.order.begin(), scratch.order.end(), [](const auto* a, const auto* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
     std::vector<Camera*> cameras = Camera::allCameras();
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
@@ -154,7 +183,8 @@ void ParticleSystemRenderer::DrawAll() {
             scratch.indices.clear();
             r->BuildMesh(*cam, scratch.vertices, scratch.indices);
             if (scratch.indices.empty()) continue;
-            const Material& material = r->sharedMaterial ? *r->sharedMaterial : DefaultParticleMaterial();
+            const Material& material =
+                r->sharedMaterial ? *r->sharedMaterial : DefaultParticleMaterial();
             DrawState state;
             material.shader()->SetUpPass(material, 0, state);
             if (state.texture) {

@@ -26,8 +26,8 @@ class ParticleSystemRenderer : public Component {
     ParticleSystemRenderer() { SetNoFrameCalls(); }
 
     ParticleSystemRenderMode renderMode = ParticleSystemRenderMode::Billboard;
-    float lengthScale = 2.0f;    // stretched: length as a multiple of the size
-    float velocityScale = 0.0f;  // stretched: extra length per unit of speed
+    float lengthScale = 2.0f;                  // stretched: length as a multiple of the size
+    float velocityScale = 0.0f;                // stretched: extra length per unit of speed
     std::shared_ptr<Material> sharedMaterial;  // null: the plain textured default
     std::shared_ptr<Material> trailMaterial;   // kept for effects that swap shaders
     int sortingOrder = 0;

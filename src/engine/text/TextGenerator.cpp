@@ -12,6 +12,11 @@ bool IsSpace(const MarkupUnit& u) {
            (u.codepoint == U' ' || u.codepoint == U'\t' || u.codepoint == 0x3000);
 }
 
+// Control characters (a tab, a stray escape) have no ink; a tab advances four spaces.
+bool IsControl(char32_t c) {
+    return c < 0x20 || c == 0x7F;
+}
+
 FontStyle StyleOf(FontStyle base, const MarkupUnit& u) {
     int s = int(base);
     if (u.bold) s |= 1;
@@ -52,7 +57,9 @@ void TextGenerator::LayOut(const TextGenerationSettings& s, int fontSize, bool w
     adv.assign(n, 0.0f);
     for (int i = 0; i < n; ++i) {
         const MarkupUnit& u = m_parsed[i];
-        if (u.kind == UnitKind::Glyph)
+        if (u.kind == UnitKind::Glyph && u.codepoint == U'\t')
+            adv[i] = 4 * font.Glyph(U' ', sizeOf(u), StyleOf(s.fontStyle, u)).advance;
+        else if (u.kind == UnitKind::Glyph && !IsControl(u.codepoint))
             adv[i] = font.Glyph(u.codepoint, sizeOf(u), StyleOf(s.fontStyle, u)).advance;
         else if (u.kind == UnitKind::Quad)
             adv[i] = std::round(quadHeight(u) * u.quadWidth);
@@ -209,7 +216,9 @@ void TextGenerator::LayOut(const TextGenerationSettings& s, int fontSize, bool w
             ci.cursorPos = {penX, baseY};
             ci.line = cut ? -1 : int(m_lines.size()) - 1;
             bool drawn = false;
-            if (!cut && u.kind == UnitKind::Glyph) {
+            if (!cut && u.kind == UnitKind::Glyph && IsControl(u.codepoint)) {
+                ci.charWidth = adv[i];
+            } else if (!cut && u.kind == UnitKind::Glyph) {
                 const GlyphMetrics& g = font.Glyph(u.codepoint, sizeOf(u), StyleOf(s.fontStyle, u));
                 if (g.width > 0 && g.height > 0) {
                     const float x0 = penX + g.left, y1 = baseY + g.top;
@@ -273,7 +282,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
         LayOut(s, size, wrap, truncate, true, w, h);
         if (font.atlasGeneration() == generation) break;
     }
-    return true;
+    return !m_lines.empty();
 }
 
 bool TextGenerator::FitsWrapped(const TextGenerationSettings& s, int fontSize) {
@@ -282,6 +291,7 @@ bool TextGenerator::FitsWrapped(const TextGenerationSettings& s, int fontSize) {
     const float scale = s.fontSize > 0 ? float(fontSize) / float(s.fontSize) : 1.0f;
     float word = 0;
     for (const MarkupUnit& u : m_parsed) {
+        if (u.kind == UnitKind::Glyph && IsControl(u.codepoint) && !IsSpace(u)) continue;
         if (u.kind == UnitKind::Glyph && !IsSpace(u)) {
             const int size =
                 u.size <= 0 ? fontSize

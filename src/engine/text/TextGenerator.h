@@ -60,8 +60,8 @@ struct UILineInfo {
 
 class TextGenerator {
 public:
-    // Lays `text` (UTF-8) out; false when nothing could be laid out (empty extents with
-    // truncation). The outputs below hold the last result.
+    // Lays `text` (UTF-8) out; false when no line fits (a rect too low, with truncation). The
+    // outputs below hold the last result either way.
     bool Populate(std::string_view text, const TextGenerationSettings& settings);
 
     const std::vector<Vertex>& verts() const { return m_verts; }

@@ -30,6 +30,9 @@ enum class TextAnchor {
 };
 
 struct RectOffset {
+    // Spelled out: clang 14 (the fuzz build) has no parenthesised aggregate initialisation.
+    constexpr RectOffset() = default;
+    constexpr RectOffset(int l, int r, int t, int b) : left(l), right(r), top(t), bottom(b) {}
     int left = 0;
     int right = 0;
     int top = 0;

@@ -123,8 +123,11 @@ void RegisterEngineSurface(Registry& reg) {
     RegisterEngineAudio(reg);
     RegisterEngineAssets(reg);
     RegisterEngineRender(reg);
+    RegisterEnginePhysics(reg);
     RegisterEngineUi(reg);
     RegisterEngineUiWidgets(reg);
+    RegisterEngineAnim(reg);
+    RegisterEngineTweens(reg);
     RegisterEngineParticles(reg);
 }
 
