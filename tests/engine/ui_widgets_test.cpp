@@ -16,6 +16,7 @@
 #include "engine/ui/RectTransformUtil.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 #include "engine_fixture.h"
 
 namespace rk::engine::test {
@@ -527,30 +528,30 @@ TEST_F(DropdownTest, OptionsValueAndCaption) {
     EXPECT_FALSE(tpl->sceneObject()->ActiveSelf()) << "the template is hidden";
     std::vector<int> seen;
     dropdown->onValueChanged.AddListener([&](int v) { seen.push_back(v); });
-    EXPECT_EQ(dropdown->captionText(), "");
+    EXPECT_EQ(dropdown->caption(), "");
     dropdown->SetValue(1);
     EXPECT_EQ(dropdown->value(), 0) << "no options: no change";
 
     dropdown->AddOptions(std::vector<std::string>{"a", "b", "c"});
     ASSERT_EQ(dropdown->options().size(), 3u);
-    EXPECT_EQ(dropdown->captionText(), "a");
+    EXPECT_EQ(dropdown->caption(), "a");
     dropdown->SetValue(2);
-    EXPECT_EQ(dropdown->captionText(), "c");
+    EXPECT_EQ(dropdown->caption(), "c");
     dropdown->SetValue(9);  // clamped to 2: no change
     dropdown->SetValue(-4);
     EXPECT_EQ(dropdown->value(), 0);
     dropdown->SetValueWithoutNotify(1);
-    EXPECT_EQ(dropdown->captionText(), "b");
+    EXPECT_EQ(dropdown->caption(), "b");
     EXPECT_EQ(seen, (std::vector<int>{2, 0}));
 
     dropdown->options()[1]->text = "B";
     dropdown->RefreshShownValue();
-    EXPECT_EQ(dropdown->captionText(), "B");
+    EXPECT_EQ(dropdown->caption(), "B");
 
     dropdown->ClearOptions();
     EXPECT_TRUE(dropdown->options().empty());
     EXPECT_EQ(dropdown->value(), 0);
-    EXPECT_EQ(dropdown->captionText(), "");
+    EXPECT_EQ(dropdown->caption(), "");
 }
 
 TEST_F(DropdownTest, TheCaptionImageShowsTheChosenSprite) {
@@ -565,6 +566,35 @@ TEST_F(DropdownTest, TheCaptionImageShowsTheChosenSprite) {
     dropdown->SetValue(1);
     EXPECT_EQ(image->sprite(), sprite);
     EXPECT_TRUE(image->Enabled());
+}
+
+// The caption and every open row write their captions into Text labels: the caption into
+// captionText, each row into its own copy of the template row's itemText.
+TEST_F(DropdownTest, CaptionAndRowsShowTheirTextInLabels) {
+    Text* caption = Element("Label", box, {0, 0}, {140, 30})->sceneObject()->AddComponent<Text>();
+    Text* rowLabel =
+        Element("Item Label", itemRect, {0, 0}, {140, 20})->sceneObject()->AddComponent<Text>();
+    dropdown->captionText = caption;
+    dropdown->itemText = rowLabel;
+    dropdown->AddOptions(std::vector<std::string>{"one", "two"});
+    EXPECT_EQ(caption->text(), "one");
+    dropdown->SetValue(1);
+    EXPECT_EQ(caption->text(), "two");
+    dropdown->Show();
+    const std::vector<DropdownItem*> items = dropdown->items();
+    ASSERT_EQ(items.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Text* label = items[i]->text.Get();
+        ASSERT_NE(label, nullptr);
+        EXPECT_NE(label, rowLabel) << "a copy of its own";
+        EXPECT_TRUE(label->transform()->IsChildOf(items[i]->transform()));
+        EXPECT_EQ(label->text(), i == 0 ? "one" : "two");
+    }
+    EXPECT_EQ(rowLabel->text(), "") << "the template's label is left alone";
+    dropdown->Hide();
+    dropdown->ClearOptions();
+    EXPECT_EQ(caption->text(), "");
 }
 
 TEST_F(DropdownTest, ShowBuildsOneItemPerOptionAndAChoiceClosesIt) {
@@ -585,7 +615,7 @@ TEST_F(DropdownTest, ShowBuildsOneItemPerOptionAndAChoiceClosesIt) {
     const char* texts[] = {"one", "two", "three"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(items[i]->text(), texts[i]);
+        EXPECT_EQ(items[i]->caption(), texts[i]);
         EXPECT_EQ(items[i]->index, i);
         EXPECT_EQ(items[i]->isOn, i == 1);
         EXPECT_EQ(items[i]->dropdown(), dropdown);
@@ -602,7 +632,7 @@ TEST_F(DropdownTest, ShowBuildsOneItemPerOptionAndAChoiceClosesIt) {
     PointerEventData click;
     items[2]->OnPointerClick(click);
     EXPECT_EQ(dropdown->value(), 2);
-    EXPECT_EQ(dropdown->captionText(), "three");
+    EXPECT_EQ(dropdown->caption(), "three");
     EXPECT_EQ(seen, (std::vector<int>{2}));
     EXPECT_FALSE(dropdown->IsExpanded());
     EXPECT_TRUE(dropdown->items().empty());

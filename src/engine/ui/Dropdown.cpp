@@ -26,8 +26,14 @@ void DropdownItem::OnPointerClick(PointerEventData& data) {
     if (Dropdown* d = m_dropdown.Get()) d->OnSelectItem(index);
 }
 
+void DropdownItem::SetText(std::string caption) {
+    m_text = std::move(caption);
+    if (Text* t = text.Get()) t->SetText(m_text);
+}
+
 void DropdownItem::RemapReferences(const ReferenceRemap& remap) {
     remap(image);
+    remap(text);
     remap(m_dropdown);
 }
 
@@ -86,8 +92,8 @@ void Dropdown::RefreshShownValue() {
 }
 
 void Dropdown::ShowCaption(const std::string& text) {
-    // The one place the caption is written; a caption text component joins here.
     m_caption = text;
+    if (Text* t = captionText.Get()) t->SetText(m_caption);
 }
 
 std::vector<DropdownItem*> Dropdown::items() const {
@@ -96,6 +102,24 @@ std::vector<DropdownItem*> Dropdown::items() const {
         if (DropdownItem* i = r.Get()) out.push_back(i);
     return out;
 }
+
+namespace {
+
+// The copy, under `copyRoot`, of a text that lies under `root` (found by child positions).
+Text* CopyIn(Text* text, Transform* root, Transform* copyRoot) {
+    if (!text || !root || !copyRoot) return nullptr;
+    std::vector<int> path;
+    for (Transform* t = text->transform(); t != root; t = t->Parent()) {
+        if (!t || !t->Parent()) return nullptr;
+        path.push_back(t->GetSiblingIndex());
+    }
+    Transform* t = copyRoot;
+    for (auto it = path.rbegin(); it != path.rend() && t; ++it)
+        t = *it < t->ChildCount() ? t->GetChild(*it) : nullptr;
+    return t && t->sceneObject() ? t->sceneObject()->GetComponent<Text>() : nullptr;
+}
+
+}  // namespace
 
 void Dropdown::Show() {
     if (!IsInteractable() || IsExpanded()) return;
@@ -112,6 +136,8 @@ void Dropdown::Show() {
     list->SetName("Dropdown List");
     DropdownItem* proto = FindInChildren<DropdownItem>(list->transform());
     SceneObject* protoObject = proto->sceneObject();
+    if (!proto->text.Get())
+        if (Text* label = CopyIn(itemText.Get(), tpl, list->transform())) proto->text = label;
     protoObject->SetActive(false);
     list->SetActive(true);
 
@@ -165,6 +191,8 @@ void Dropdown::RemapReferences(const ReferenceRemap& remap) {
     Selectable::RemapReferences(remap);
     remap(m_template);
     remap(captionImage);
+    remap(captionText);
+    remap(itemText);
     // A copy starts closed: the open list belongs to the original.
     m_list = Ref<SceneObject>();
     m_items.clear();

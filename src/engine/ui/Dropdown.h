@@ -12,6 +12,7 @@
 #include "engine/ui/EventData.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 
 namespace rk::engine {
 
@@ -27,14 +28,17 @@ struct OptionData {
     std::shared_ptr<Sprite> image;
 };
 
-// One row of an open list. The label is kept as text until the toolkit has a text component;
-// SetText is where a label component will be written.
+// One row of an open list: its option's caption, shown in `text` when it has one.
 class DropdownItem : public Component, public IPointerDownHandler, public IPointerClickHandler {
     RK_COMPONENT(DropdownItem)
     DropdownItem() { SetNoFrameCalls(); }
 
-    const std::string& text() const { return m_text; }
-    void SetText(std::string text) { m_text = std::move(text); }
+    // The caption this row shows.
+    const std::string& caption() const { return m_text; }
+    // Stores the caption and writes it into `text`.
+    void SetText(std::string text);
+    // Shows the caption, when set.
+    Ref<Text> text;
     // Shows the option's sprite, when set.
     Ref<Image> image;
     // Whether this row is the dropdown's value.
@@ -63,6 +67,11 @@ class Dropdown : public Selectable, public IPointerClickHandler {
     void SetTemplate(RectTransform* rt);
     // Shows the chosen option's sprite (hidden when it has none).
     Ref<Image> captionImage;
+    // Shows the chosen option's caption.
+    Ref<Text> captionText;
+    // The label of the template's row: each row of the open list writes its caption into its
+    // own copy of it (unless the row's DropdownItem names a text of its own).
+    Ref<Text> itemText;
 
     std::vector<std::shared_ptr<OptionData>>& options() { return m_options; }
     void SetOptions(std::vector<std::shared_ptr<OptionData>> options);
@@ -78,7 +87,7 @@ class Dropdown : public Selectable, public IPointerClickHandler {
     UIEvent<int> onValueChanged;
 
     // The caption the closed dropdown shows (the chosen option's text, empty without one).
-    const std::string& captionText() const { return m_caption; }
+    const std::string& caption() const { return m_caption; }
     // Writes the chosen option into the caption (and captionImage).
     void RefreshShownValue();
 

@@ -214,7 +214,9 @@ void RegisterEngineUiWidgets(Registry& reg) {
     reg.Class<DropdownItem>("DropdownItem", ObjectKind::Handle)
         .Base<engine::Component>()
         .Property(
-            "text", [](const DropdownItem& i) { return i.text(); }, &DropdownItem::SetText)
+            "text", [](const DropdownItem& i) { return i.text.Get(); },
+            [](DropdownItem& i, engine::Text* t) { i.text = t; })
+        .Property("caption", [](const DropdownItem& i) { return i.caption(); })
         .Property(
             "image", [](const DropdownItem& i) { return i.image.Get(); },
             [](DropdownItem& i, engine::Image* image) { i.image = image; })
@@ -231,7 +233,16 @@ void RegisterEngineUiWidgets(Registry& reg) {
                 d.captionImage = image;
                 d.RefreshShownValue();
             })
-        .Property("captionText", [](const Dropdown& d) { return d.captionText(); })
+        .Property(
+            "captionText", [](const Dropdown& d) { return d.captionText.Get(); },
+            [](Dropdown& d, engine::Text* t) {
+                d.captionText = t;
+                d.RefreshShownValue();
+            })
+        .Property(
+            "itemText", [](const Dropdown& d) { return d.itemText.Get(); },
+            [](Dropdown& d, engine::Text* t) { d.itemText = t; })
+        .Property("caption", [](const Dropdown& d) { return d.caption(); })
         .Property(
             "options", [](Dropdown& d) { return d.options(); }, &Dropdown::SetOptions)
         .Property("value", &Dropdown::value, &Dropdown::SetValue)
