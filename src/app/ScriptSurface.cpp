@@ -54,6 +54,7 @@ script::Registry& ScriptRegistry() {
         RegisterUiImageVariants(r);
         RegisterUITools(r);
         RegisterAtlasImages(r);
+        RegisterUiEffects(r);
         RegisterUIFrameAnimations(r);
         RegisterAnimationUtils(r);
         RegisterUIEmojiText(r);

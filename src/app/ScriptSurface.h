@@ -58,6 +58,7 @@ void RegisterUiImageVariants(script::Registry& reg);
 void RegisterUITools(script::Registry& reg);
 void RegisterUiParticles(script::Registry& reg);
 void RegisterAtlasImages(script::Registry& reg);
+void RegisterUiEffects(script::Registry& reg);
 void RegisterUIFrameAnimations(script::Registry& reg);
 void RegisterAnimationUtils(script::Registry& reg);
 void RegisterUIEmojiText(script::Registry& reg);

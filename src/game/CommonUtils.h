@@ -24,6 +24,8 @@
 namespace rk::engine {
 class Camera;
 class Canvas;
+class Material;
+class Shader;
 class RectTransform;
 class SceneObject;
 }  // namespace rk::engine
@@ -143,6 +145,15 @@ public:
     // The colour of obj's graphics and of every descendant's (inactive ones too), depth first.
     // Null obj: nothing.
     static void SetGraphicColorWithChildren(engine::SceneObject* obj, engine::Color color);
+    // ---- shaders ----
+    // Re-binds shaders by name, so materials made before a shader was registered (or replaced)
+    // draw with the one registered now: a material takes the shader found under its shader's
+    // name (kept when none is); a shader's name is looked up; a scene object re-binds the
+    // materials of every image, raw image and text and the material and trail material of every
+    // particle renderer in it and its descendants, inactive ones included. Null: nothing.
+    static void ReplaceShaders(engine::Material* material);
+    static void ReplaceShaders(const engine::Shader* shader);
+    static void ReplaceShaders(engine::SceneObject* obj);
 
     // ---- background work ----
     // Hashes the file on a worker and calls callBack(true) on the main thread when its MD5 text

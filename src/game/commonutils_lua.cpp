@@ -1,6 +1,8 @@
 // Script surface of CommonUtils and of the URI value it hands out.
 #include "engine/SceneObject.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
 #include "engine/ui/Canvas.h"
 #include "game/CommonUtils.h"
 #include "script/ManagerClass.h"
@@ -65,7 +67,18 @@ void RegisterCommonUtils(script::Registry& reg) {
         .Static("MousePhysicsHit", &C::MousePhysicsHit, {"camrea"})
         .Static("WorldToUGUIPosition", &C::WorldToUGUIPosition,
                 {"parentCanvas", "worldcamera", "worldPosition"})
-        .Static("SetGraphicColorWithChildren", &C::SetGraphicColorWithChildren, {"obj", "color"});
+        .Static("SetGraphicColorWithChildren", &C::SetGraphicColorWithChildren, {"obj", "color"})
+        .Static("ReplaceShaders",
+                [](std::shared_ptr<engine::Material> asset) { C::ReplaceShaders(asset.get()); },
+                {"asset"})
+        .Static("ReplaceShaders",
+                [](std::shared_ptr<engine::Shader> asset) { C::ReplaceShaders(asset.get()); },
+                {"asset"})
+        .Static("ReplaceShaders", [](engine::SceneObject* asset) { C::ReplaceShaders(asset); },
+                {"asset"})
+        // Any other value, or none: nothing to re-bind.
+        .Static("ReplaceShaders", [](script::LuaRef) {}, {"asset"})
+        .Static("ReplaceShaders", [] {});
 }
 
 }  // namespace rk

@@ -4,6 +4,7 @@
 -- and quits.
 local Machine = require("AppLogic.Machine")
 local MachineScreen = require("AppLogic.MachineScreen")
+local WinShine = require("AppLogic.WinShine")
 local CoinShower = require("AppLogic.CoinShower")
 
 AppMain = {}
@@ -48,7 +49,10 @@ local function play(payouts)
         coins = coins + win
         screen:ShowLine(line)
         screen:SetCoins(coins, fullPurse)
-        if win > 0 then shower:Play() end
+        if win > 0 then
+            shower:Play()
+            WinShine.Play(screen)
+        end
         print(string.format("demo: spin %d: %-7s %-7s %-7s  win %3d  coins %d", spin, line[1],
             line[2], line[3], win, coins))
         if spin < spins then

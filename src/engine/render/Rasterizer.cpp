@@ -982,6 +982,151 @@ int64_t Snap(float v) {
     return std::llround(c * double(kSubOne));
 }
 
+// The pixel-program path: every covered pixel is sampled, handed to the program with both UV
+// channels and its vertex colour, and blended. General and slower than the spans above; only
+// draws whose shader asks for a program take it, so the rest pay one test per draw.
+template <bool Bilinear, bool Repeat>
+void FillProgram(uint8_t* target, int tw, int th, const Setup& s, const Bounds& clip,
+                 const TexView& tex, const Plane* planes, const DrawState& state) {
+    int64_t ex[3], ey[3], bias[3];
+    for (int k = 0; k < 3; ++k) {
+        const int a = (k + 1) % 3, b = (k + 2) % 3;
+        ex[k] = s.X[b] - s.X[a];
+        ey[k] = s.Y[b] - s.Y[a];
+        bias[k] = (ey[k] < 0 || (ey[k] == 0 && ex[k] < 0)) ? 0 : 1;  // the top-left rule
+    }
+    const int64_t minX = std::min({s.X[0], s.X[1], s.X[2]});
+    const int64_t maxX = std::max({s.X[0], s.X[1], s.X[2]});
+    const int64_t minY = std::min({s.Y[0], s.Y[1], s.Y[2]});
+    const int64_t maxY = std::max({s.Y[0], s.Y[1], s.Y[2]});
+    const int i0 = int(std::max<int64_t>(clip.x0, CeilDiv(minX - kSubHalf, kSubOne)));
+    const int i1 = int(std::min<int64_t>(clip.x1, FloorDiv(maxX - kSubHalf, kSubOne)));
+    const int j0 = int(std::max<int64_t>(clip.y0, CeilDiv(minY - kSubHalf, kSubOne)));
+    const int j1 = int(std::min<int64_t>(clip.y1, FloorDiv(maxY - kSubHalf, kSubOne)));
+    if (i0 > i1 || j0 > j1) return;
+    // Texel coordinates exactly as the span path computes them, so a program that passes the
+    // sample through gives the pixels of a plain draw.
+    const Plane& pu = planes[0];
+    const Plane& pv = planes[1];
+    const double uScale = double(tex.width), vScale = double(tex.height);
+    const double texelShift = Bilinear ? 0.5 : 0.0;
+    const double fixOne = double(int64_t(1) << kFracBits);
+    const double cu = (pu.c * uScale - texelShift) * fixOne, eu = pu.dy * uScale * fixOne;
+    const double cv = (pv.c * vScale - texelShift) * fixOne, ev = pv.dy * vScale * fixOne;
+    const int64_t du = ToFine(pu.dx * uScale * fixOne, kFineStepLimit);
+    const int64_t dv = ToFine(pv.dx * vScale * fixOne, kFineStepLimit);
+    const PixelProgram program = state.program;
+    const float invW = 1.0f / float(tw), invH = 1.0f / float(th);
+    // NaN from a program reads as 0.
+    auto unit = [](float v) {
+        return uint32_t((v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * 255.0f + 0.5f);
+    };
+    for (int j = j0; j <= j1; ++j) {
+        const int64_t py = int64_t(j) * kSubOne + kSubHalf;
+        // The row's covered columns from the three edges: E(i) = e0 + step * i >= bias.
+        int lo = i0, hi = i1;
+        for (int k = 0; k < 3; ++k) {
+            const int a = (k + 1) % 3;
+            const int64_t e0 = ex[k] * (py - s.Y[a]) - ey[k] * (kSubHalf - s.X[a]);
+            const int64_t step = -ey[k] * kSubOne;
+            const int64_t need = bias[k] - e0;
+            if (step > 0)
+                lo = int(std::max<int64_t>(lo, CeilDiv(need, step)));
+            else if (step < 0)
+                hi = int(std::min<int64_t>(hi, FloorDiv(-need, -step)));
+            else if (need > 0)
+                hi = lo - 1;
+        }
+        const int64_t rowU = ToFine(cu + eu * j, kFineLimit),
+                      rowV = ToFine(cv + ev * j, kFineLimit);
+        uint8_t* row = target + size_t(th - 1 - j) * size_t(tw) * 4;
+        if (lo > hi) continue;
+        // Attributes stepped along the row from its first pixel.
+        float at[8], step[8];
+        for (int k = 0; k < 8; ++k) {
+            at[k] = float(planes[k].At(lo, j));
+            step[k] = float(planes[k].dx);
+        }
+        constexpr float kByte = 1.0f / 255.0f;
+        PixelInput p;
+        p.screen.y = (float(j) + 0.5f) * invH;
+        for (int i = lo; i <= hi; ++i) {
+            uint8_t t[4];
+            Store(t, Sample<Bilinear, Repeat>(tex, ToFixed(rowU + du * i), ToFixed(rowV + dv * i)));
+            p.texel = {t[0] * kByte, t[1] * kByte, t[2] * kByte, t[3] * kByte};
+            p.uv = {at[0], at[1]};
+            p.uv1 = {at[2], at[3]};
+            p.color = {std::clamp(at[4], 0.0f, 1.0f), std::clamp(at[5], 0.0f, 1.0f),
+                       std::clamp(at[6], 0.0f, 1.0f), std::clamp(at[7], 0.0f, 1.0f)};
+            p.screen.x = (float(i) + 0.5f) * invW;
+            for (int k = 0; k < 8; ++k) at[k] += step[k];
+            const Color c = program(p, state.params);
+            const uint32_t src = unit(c.r) | unit(c.g) << 8 | unit(c.b) << 16 | unit(c.a) << 24;
+            uint8_t* d = row + size_t(i) * 4;
+            switch (state.blend) {
+                case BlendMode::Replace:
+                    Store(d, src);
+                    break;
+                case BlendMode::Alpha:
+                    Store(d, Blend<BlendMode::Alpha>(src, Load(d)));
+                    break;
+                case BlendMode::Premultiplied:
+                    Store(d, Blend<BlendMode::Premultiplied>(src, Load(d)));
+                    break;
+                case BlendMode::Additive:
+                    Store(d, Blend<BlendMode::Additive>(src, Load(d)));
+                    break;
+            }
+        }
+    }
+}
+
+void RasterizeProgram(Texture& target, std::span<const Vertex> vertices,
+                      std::span<const uint32_t> indices, const DrawState& state, Bounds clip) {
+    const TexView tex = ViewOf(state.texture);
+    const bool bilinear = state.texture && state.filter != FilterMode::Point;
+    const bool repeat = state.wrap == WrapMode::Repeat;
+    using ProgramFill = void (*)(uint8_t*, int, int, const Setup&, const Bounds&, const TexView&,
+                                 const Plane*, const DrawState&);
+    const ProgramFill fill = bilinear
+                                 ? (repeat ? FillProgram<true, true> : FillProgram<true, false>)
+                                 : (repeat ? FillProgram<false, true> : FillProgram<false, false>);
+    uint8_t* pixels = target.Pixels().data();
+    const int tw = target.width(), th = target.height();
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
+        if (i0 >= vertices.size() || i1 >= vertices.size() || i2 >= vertices.size()) continue;
+        const Vertex* v[3] = {&vertices[i0], &vertices[i1], &vertices[i2]};
+        if (!Finite(v[0]->position) || !Finite(v[1]->position) || !Finite(v[2]->position)) continue;
+        Setup s;
+        for (int k = 0; k < 3; ++k) {
+            s.X[k] = Snap(v[k]->position.x);
+            s.Y[k] = Snap(v[k]->position.y);
+        }
+        int64_t area =
+            (s.X[1] - s.X[0]) * (s.Y[2] - s.Y[0]) - (s.Y[1] - s.Y[0]) * (s.X[2] - s.X[0]);
+        if (area == 0) continue;
+        if (area < 0) {
+            std::swap(s.X[1], s.X[2]);
+            std::swap(s.Y[1], s.Y[2]);
+            std::swap(v[1], v[2]);
+            area = -area;
+        }
+        s.area2 = double(area);
+        Color c[3];
+        for (int k = 0; k < 3; ++k) c[k] = v[k]->color * state.tint;
+        const Plane planes[8] = {MakePlane(s, v[0]->uv.x, v[1]->uv.x, v[2]->uv.x),
+                                 MakePlane(s, v[0]->uv.y, v[1]->uv.y, v[2]->uv.y),
+                                 MakePlane(s, v[0]->uv1.x, v[1]->uv1.x, v[2]->uv1.x),
+                                 MakePlane(s, v[0]->uv1.y, v[1]->uv1.y, v[2]->uv1.y),
+                                 MakePlane(s, c[0].r, c[1].r, c[2].r),
+                                 MakePlane(s, c[0].g, c[1].g, c[2].g),
+                                 MakePlane(s, c[0].b, c[1].b, c[2].b),
+                                 MakePlane(s, c[0].a, c[1].a, c[2].a)};
+        fill(pixels, tw, th, s, clip, tex, planes, state);
+    }
+}
+
 }  // namespace
 
 void RasterizeTriangles(Texture& target, std::span<const Vertex> vertices,
@@ -997,6 +1142,7 @@ void RasterizeTriangles(Texture& target, std::span<const Vertex> vertices,
         clip.y1 = std::min(clip.y1, r.y + r.height - 1);
         if (clip.x0 > clip.x1 || clip.y0 > clip.y1) return;
     }
+    if (state.program) return RasterizeProgram(target, vertices, indices, state, clip);
     const TexView tex = ViewOf(state.texture);
     const bool bilinear = state.texture && state.filter != FilterMode::Point;
     const bool repeat = state.wrap == WrapMode::Repeat;

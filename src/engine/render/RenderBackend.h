@@ -31,12 +31,35 @@ enum class BlendMode {
 };
 
 // One vertex of a draw: `position` in target pixels, (0, 0) at the target's bottom-left corner,
-// y up, pixel centres at +0.5; `uv` in texture coordinates ((0, 0) the texture's bottom left).
+// y up, pixel centres at +0.5; `uv` in texture coordinates ((0, 0) the texture's bottom left);
+// `uv1` a second channel that only pixel programs read (quad corners, rect-local positions).
 struct Vertex {
     Vector2 position;
     Color color = Color::White();
     Vector2 uv;
+    Vector2 uv1{};
 };
+
+// What a pixel program sees of one covered pixel: the texture sample, the interpolated vertex
+// colour times the tint, both UV channels, and the pixel centre over the target (0..1).
+struct PixelInput {
+    Color texel;
+    Color color;
+    Vector2 uv;
+    Vector2 uv1{};
+    Vector2 screen;
+};
+
+// Values a shader hands to its pixel program: numbers and one extra texture.
+struct PixelParams {
+    float v[16] = {};
+    const Texture* texture = nullptr;  // null samples as opaque white
+    bool operator==(const PixelParams&) const = default;
+};
+
+// A per-pixel program: the source colour (straight alpha unless the blend is premultiplied)
+// that is then blended into the target. Pure: the same input gives the same colour.
+using PixelProgram = Color (*)(const PixelInput& in, const PixelParams& params);
 
 // Everything a backend needs besides the geometry.
 struct DrawState {
@@ -47,6 +70,10 @@ struct DrawState {
     WrapMode wrap = WrapMode::Clamp;
     bool scissor = false;  // when set, only pixels whose centres lie in scissorRect are touched
     RectInt scissorRect;   // target pixels, (0, 0) at the bottom left
+    // When set, each covered pixel's colour comes from the program (a slower general path);
+    // texture, filter, wrap and tint still describe the main sample and colour it is given.
+    PixelProgram program = nullptr;
+    PixelParams params;
 };
 
 class RenderBackend {

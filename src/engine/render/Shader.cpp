@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/render/EffectShaders.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderBackend.h"
 
@@ -10,7 +11,8 @@ namespace rk::engine {
 
 namespace {
 
-// "UI/Default": texture x vertex colour x "_Color", straight alpha.
+// "UI/Default": texture x vertex colour x "_Color", straight alpha (premultiplied with the
+// keyword).
 class UiDefaultShader final : public Shader {
 public:
     UiDefaultShader()
@@ -21,6 +23,10 @@ public:
         s.texture = m.GetTexture(mainTex).get();
         s.tint = m.GetColor(color);
         s.blend = BlendMode::Alpha;
+        if (!m.shaderKeywords().empty() && m.IsKeywordEnabled(kKeywordAlphaPremultiplyOn)) {
+            s.blend = BlendMode::Premultiplied;
+            s.program = PremultipliedPixel;
+        }
     }
 };
 
@@ -48,6 +54,7 @@ struct Registry {
                  std::make_shared<AtlasBlitShader>(kShaderDynamicAtlasBlit),
                  std::make_shared<AtlasBlitShader>(kShaderPackingAtlasBlit)})
             byName[s->name()] = s;
+        for (std::shared_ptr<const Shader>& s : MakeEffectShaders()) byName[s->name()] = s;
     }
 };
 

@@ -202,7 +202,8 @@ RectInt ScissorFor(const Rect& r) {
 bool SameState(const DrawState& a, const DrawState& b) {
     return a.texture == b.texture && a.tint == b.tint && a.blend == b.blend &&
            a.filter == b.filter && a.wrap == b.wrap && a.scissor == b.scissor &&
-           (!a.scissor || a.scissorRect == b.scissorRect);
+           (!a.scissor || a.scissorRect == b.scissorRect) && a.program == b.program &&
+           (!a.program || a.params == b.params);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Building UI meshes: vertices (position in the graphic's rect-local space, colour, uv) and
+// Building UI meshes: vertices (position in the graphic's rect-local space, colour, uv, uv1) and
 // triangles, filled quad by quad or from a stream of six vertices per quad. Graphics fill one
 // in their mesh step; mesh modifiers on the same object may then rewrite it. Main thread only.
 #include <cstdint>
@@ -21,6 +21,9 @@ public:
 
     void AddVert(Vector2 position, Color color, Vector2 uv) {
         m_vertices.push_back({position, color, uv});
+    }
+    void AddVert(Vector2 position, Color color, Vector2 uv, Vector2 uv1) {
+        m_vertices.push_back({position, color, uv, uv1});
     }
     void AddVert(const Vertex& v) { m_vertices.push_back(v); }
     // Indices of vertices already added; a triangle naming a missing vertex is refused.

@@ -113,6 +113,8 @@ void RegisterEngineUi(Registry& reg) {
                 [](const Graphic& g, int index) { return VertexAt(g, index).color; }, {"index"})
         .Method("GetVertexUV", [](const Graphic& g, int index) { return VertexAt(g, index).uv; },
                 {"index"})
+        .Method("GetVertexUV1",
+                [](const Graphic& g, int index) { return VertexAt(g, index).uv1; }, {"index"})
         .Method("SetAllDirty", &Graphic::SetVerticesDirty)
         .Method("SetVerticesDirty", &Graphic::SetVerticesDirty);
 
