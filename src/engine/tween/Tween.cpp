@@ -1179,9 +1179,6 @@ namespace Tweens {
 
 namespace {
 
-void Pack(float x, float* v) {
-    v[0] = x;
-}
 void Pack(Vector2 x, float* v) {
     v[0] = x.x, v[1] = x.y;
 }
@@ -1190,9 +1187,6 @@ void Pack(Vector3 x, float* v) {
 }
 void Pack(Color x, float* v) {
     v[0] = x.r, v[1] = x.g, v[2] = x.b, v[3] = x.a;
-}
-void Unpack(const float* v, float& x) {
-    x = v[0];
 }
 void Unpack(const float* v, Vector2& x) {
     x = Vector2(v[0], v[1]);
