@@ -119,6 +119,8 @@ void ParticleSystemRenderer::BuildMesh(const Camera& camera, std::vector<Vertex>
     // over-lifetime modules apply.
     const float halfHOrtho = camera.orthographicSize;
     if (aspect == 0.0f || (ortho && halfHOrtho == 0.0f)) return;
+    const float unitOrtho = 0.5f * pixels.height / halfHOrtho;
+    const float unitXOrtho = 0.5f * pixels.width / (halfHOrtho * aspect);
     SheetTileTable& tiles = SheetTiles();
     if (sheet) tiles.Prepare(ps->textureSheetAnimation);
     const ParticleLooks looks(*ps);
@@ -139,13 +141,17 @@ void ParticleSystemRenderer::BuildMesh(const Camera& camera, std::vector<Vertex>
                         mo.y + mx.y * x + my.y * y + mz.y * z,
                         mo.z + mx.z * x + my.z * y + mz.z * z};
         if (!ortho && c.z <= camera.nearClipPlane) continue;
-        const float halfH = ortho ? halfHOrtho : c.z * tanHalf;
-        if (halfH == 0.0f) continue;
-        // Pixels per camera-space unit at this depth.
-        const float unit = 0.5f * pixels.height / halfH;
-        const Vector2 screen{
-            pixels.x + pixels.width * 0.5f + c.x * (0.5f * pixels.width / (halfH * aspect)),
-            pixels.y + pixels.height * 0.5f + c.y * unit};
+        // Pixels per camera-space unit at this depth, across and up (the same for every
+        // particle through an orthographic camera: two divisions saved per particle).
+        float unit = unitOrtho, unitX = unitXOrtho;
+        if (!ortho) {
+            const float halfH = c.z * tanHalf;
+            if (halfH == 0.0f) continue;
+            unit = 0.5f * pixels.height / halfH;
+            unitX = 0.5f * pixels.width / (halfH * aspect);
+        }
+        const Vector2 screen{pixels.x + pixels.width * 0.5f + c.x * unitX,
+                             pixels.y + pixels.height * 0.5f + c.y * unit};
         const float age = looks.Age(i);
         const float size = looks.Size(i, age) * sizeScale * unit;
         const Color color = looks.Tint(i, age);
