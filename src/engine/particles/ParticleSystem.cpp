@@ -542,7 +542,8 @@ int ParticleSystem::SheetFrame(const TextureSheetAnimationModule& sheet, float s
     const int cycles = std::max(sheet.cycleCount, 1);
     const float life = std::max(startLifetime, kMinLifetime);
     const float age = std::max(life - remainingLifetime, 0.0f);
-    const float cycle = life / float(cycles);
+    // One cycle (the usual case) skips a division that would give `life` exactly anyway.
+    const float cycle = cycles == 1 ? life : life / float(cycles);
     const float laps = age / cycle;
     const float t = laps - std::floor(laps);  // the age modulo the cycle, over the cycle
     const MinMaxCurve& frames = sheet.frameOverTime;
