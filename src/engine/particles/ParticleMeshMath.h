@@ -12,8 +12,9 @@
 namespace rk::engine {
 
 // sin and cos of `radians` together: within 2.4e-7 of the exact ones up to a thousand radians,
-// a few 1e-6 up to 65536, the library's beyond. The library's sincosf picks its code by CPU at run time; this gives the
-// same bits on every machine for a given build, and is several times faster per particle.
+// a few 1e-6 up to 65536, the library's beyond. The library's sincosf picks its code by CPU at run
+// time; this gives the same bits on every machine for a given build, and is several times faster
+// per particle.
 inline void FastSinCos(float radians, float& s, float& c) {
     if (!(std::abs(radians) < 65536.0f)) {
         s = std::sin(radians);
