@@ -8,6 +8,7 @@
 #include "engine/ReferenceRemap.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
+#include "engine/particles/ParticleMeshMath.h"
 #include "engine/ui/Canvas.h"
 
 namespace rk {
@@ -21,6 +22,7 @@ using engine::Quaternion;
 using engine::Transform;
 using engine::Vector2;
 using engine::Vector3;
+using engine::Vertex;
 
 namespace {
 ParticleSystemRenderer* RendererOn(Transform* t) {
@@ -239,71 +241,74 @@ void UIParticles::OnPopulateMesh(engine::VertexHelper& mesh, engine::Rect rect) 
         m_drawnCount = 0;
         return;
     }
-    const size_t capacity = size_t(std::max(ps->main.maxParticles, 0));
-    if (m_Particles.size() < capacity) m_Particles.resize(capacity);
-    const int n = ps->GetParticles(m_Particles);
     mesh.Clear();
+    const PSys::Storage& d = ps->storage();
+    const size_t n = size_t(ps->particleCount());
     const bool world = ps->main.simulationSpace == engine::ParticleSystemSimulationSpace::World;
-    for (int i = 0; i < n; ++i) AddParticleQuad(mesh, m_Particles[size_t(i)], *ps, world);
-    m_drawnCount = n;
-}
-
-void UIParticles::AddParticleQuad(engine::VertexHelper& mesh, const Particle& p, const PSys& ps,
-                                  bool world) {
     const Transform* own = transform();
-    Vector3 centre = p.position;
-    if (world && own) centre = own->InverseTransformPoint(centre);
-    const float life = std::max(p.startLifetime, 1e-4f);
-    const float age = p.startLifetime - p.remainingLifetime;
-    const float relative = std::clamp(age / life, 0.0f, 1.0f);
-    Vector3 size = p.size3D;
-    // A turn about the view axis only (all the systems make) is done without a quaternion.
-    bool flat = p.rotation3D.x == 0 && p.rotation3D.y == 0;
-    float angleZ = p.rotation3D.z;
-
-    if (m_RenderMode == UiParticleRenderMode::StreachedBillboard) {
-        Vector3 v = p.velocity;
-        const auto& vol = ps.velocityOverLifetime;
-        if (vol.enabled)
-            v += Vector3{vol.x.Evaluate(relative), vol.y.Evaluate(relative),
-                         vol.z.Evaluate(relative)};
-        if (world && own) v = own->InverseTransformDirection(v);
-        const float speed = v.Magnitude();
-        float angle = 0;
-        if (speed * 1.0f >= 1e-15f)
-            angle = std::acos(std::clamp(v.y / speed, -1.0f, 1.0f)) * 57.29578f;
-        if (!(v.x < 0)) angle = -angle;
-        flat = true;
-        angleZ = angle;
-        size.y = size.y * m_StretchedLenghScale + m_StretchedSpeedScale * speed;
+    // World particles come into the graphic's space through one affine map per frame, built
+    // from the transform once instead of walking its parents per particle.
+    Vector3 origin, axisX{1, 0, 0}, axisY{0, 1, 0}, axisZ{0, 0, 1};
+    Quaternion toOwn = Quaternion::Identity();
+    if (world && own) {
+        origin = own->InverseTransformPoint({0, 0, 0});
+        axisX = own->InverseTransformPoint({1, 0, 0}) - origin;
+        axisY = own->InverseTransformPoint({0, 1, 0}) - origin;
+        axisZ = own->InverseTransformPoint({0, 0, 1}) - origin;
+        toOwn = Quaternion::Inverse(own->Rotation());
     }
+    const bool sheet = ps->textureSheetAnimation.enabled;
+    if (sheet) m_tiles.Prepare(ps->textureSheetAnimation);
+    const engine::ParticleLooks looks(*ps);
+    const bool stretched = m_RenderMode == UiParticleRenderMode::StreachedBillboard;
+    const auto& vol = ps->velocityOverLifetime;
 
-    const float hx = size.x * 0.5f, hy = size.y * 0.5f;
-    const Vector3 local[4] = {{-hx, -hy, 0}, {-hx, hy, 0}, {hx, hy, 0}, {hx, -hy, 0}};
-    Vector3 corners[4];
-    if (flat) {
-        const float radians = angleZ * 0.017453292f;
-        const float c = angleZ == 0 ? 1.0f : std::cos(radians);
-        const float s = angleZ == 0 ? 0.0f : std::sin(radians);
-        for (int k = 0; k < 4; ++k)
-            corners[k] = {local[k].x * c - local[k].y * s, local[k].x * s + local[k].y * c, 0};
-    } else {
-        const Quaternion rotation = Quaternion::Euler(p.rotation3D);
-        for (int k = 0; k < 4; ++k) corners[k] = rotation * local[k];
+    Vertex* q = mesh.AddQuads(n).data();
+    for (size_t i = 0; i < n; ++i, q += 4) {
+        const float x = d.px[i], y = d.py[i], z = d.pz[i];
+        const Vector2 centre{origin.x + axisX.x * x + axisY.x * y + axisZ.x * z,
+                             origin.y + axisX.y * x + axisY.y * y + axisZ.y * z};
+        const float age = looks.Age(i);
+        const float size = looks.Size(i, age);
+        float hx = size * 0.5f, hy = size * 0.5f;
+        float c = 1.0f, s = 0.0f;
+        if (stretched) {
+            const float life = std::max(d.lifetime[i], 1e-4f);
+            const float relative = std::clamp((d.lifetime[i] - d.remaining[i]) / life, 0.0f, 1.0f);
+            Vector3 v{d.vx[i], d.vy[i], d.vz[i]};
+            if (vol.enabled)
+                v += Vector3{vol.x.Evaluate(relative), vol.y.Evaluate(relative),
+                             vol.z.Evaluate(relative)};
+            if (world && own) v = toOwn * v;
+            const float speed = v.Magnitude();
+            float angle = 0;
+            if (speed * 1.0f >= 1e-15f)
+                angle = std::acos(std::clamp(v.y / speed, -1.0f, 1.0f)) * 57.29578f;
+            if (!(v.x < 0)) angle = -angle;
+            hy = (size * m_StretchedLenghScale + m_StretchedSpeedScale * speed) * 0.5f;
+            engine::FastSinCos(angle * 0.017453292f, s, c);
+        } else {
+            // Exact for a zero angle (sin 0, cos 1), so unrotated particles need no branch.
+            engine::FastSinCos(d.rotation[i], s, c);
+        }
+        const engine::Rect uv =
+            sheet ? m_tiles[PSys::SheetFrame(ps->textureSheetAnimation, d.lifetime[i],
+                                             d.remaining[i], d.seed[i])]
+                  : engine::Rect{0, 0, 1, 1};
+        const Color tint = looks.Tint(i, age);
+        // Corners lower left, upper left, upper right, lower right, turned by (c, s).
+        q[0] = {{centre.x - hx * c + hy * s, centre.y - hx * s - hy * c}, tint, {uv.x, uv.y}};
+        q[1] = {{centre.x - hx * c - hy * s, centre.y - hx * s + hy * c},
+                tint,
+                {uv.x, uv.y + uv.height}};
+        q[2] = {{centre.x + hx * c - hy * s, centre.y + hx * s + hy * c},
+                tint,
+                {uv.x + uv.width, uv.y + uv.height}};
+        q[3] = {{centre.x + hx * c + hy * s, centre.y + hx * s - hy * c},
+                tint,
+                {uv.x + uv.width, uv.y}};
     }
-    engine::Rect uv{0, 0, 1, 1};
-    if (ps.textureSheetAnimation.enabled)
-        uv = PSys::SheetTile(ps.textureSheetAnimation, p.startLifetime, p.remainingLifetime,
-                             p.randomSeed);
-    const Vector2 uvs[4] = {{uv.x, uv.y},
-                            {uv.x, uv.y + uv.height},
-                            {uv.x + uv.width, uv.y + uv.height},
-                            {uv.x + uv.width, uv.y}};
-    const int first = mesh.currentVertCount();
-    for (int k = 0; k < 4; ++k)
-        mesh.AddVert({centre.x + corners[k].x, centre.y + corners[k].y}, p.color, uvs[k]);
-    mesh.AddTriangle(first, first + 1, first + 2);
-    mesh.AddTriangle(first + 2, first + 3, first);
+    m_drawnCount = int(n);
 }
 
 }  // namespace rk

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Object.h"
+#include "engine/particles/ParticleMeshMath.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/particles/ParticleSystemRenderer.h"
 #include "engine/ui/Graphic.h"
@@ -104,13 +105,10 @@ protected:
     void OnPopulateMesh(engine::VertexHelper& mesh, engine::Rect rect) override;
 
 private:
-    void AddParticleQuad(engine::VertexHelper& mesh, const engine::Particle& p,
-                         const engine::ParticleSystem& ps, bool world);
-
     engine::Ref<engine::ParticleSystem> m_ParticleSystem;
     UiParticleRenderMode m_RenderMode = UiParticleRenderMode::Billboard;
     engine::Ref<engine::ParticleSystemRenderer> m_ParticleSystemRenderer;
-    std::vector<engine::Particle> m_Particles;
+    engine::SheetTileTable m_tiles;
     int m_drawnCount = 0;  // particles in the last mesh, so a clear is drawn too
 };
 

@@ -12,7 +12,6 @@ namespace rk::engine {
 namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;
-constexpr float kMinLifetime = 1e-4f;
 constexpr float kMinDuration = 1e-3f;
 constexpr float kGravity = 9.81f;
 
@@ -36,6 +35,8 @@ enum Salt : uint32_t {
     kSaltRotationOverLife,
     kSaltFrame,
 };
+static_assert(kSaltSizeOverLife == ParticleSystem::kSaltSizeOverLife &&
+              kSaltColorOverLife == ParticleSystem::kSaltColorOverLife);
 
 // Enabled systems in the order they were enabled, and the one hook that advances them.
 std::vector<ParticleSystem*>& EnabledSystems() {
@@ -531,11 +532,18 @@ int ParticleSystem::GetParticles(std::span<Particle> out) const {
 
 Rect ParticleSystem::SheetTile(const TextureSheetAnimationModule& sheet, float startLifetime,
                                float remainingLifetime, uint32_t seed) {
+    return TileRect(std::max(sheet.numTilesX, 1), std::max(sheet.numTilesY, 1),
+                    SheetFrame(sheet, startLifetime, remainingLifetime, seed));
+}
+
+int ParticleSystem::SheetFrame(const TextureSheetAnimationModule& sheet, float startLifetime,
+                               float remainingLifetime, uint32_t seed) {
     const int tx = std::max(sheet.numTilesX, 1), ty = std::max(sheet.numTilesY, 1);
     const int cycles = std::max(sheet.cycleCount, 1);
     const float life = std::max(startLifetime, kMinLifetime);
     const float age = std::max(life - remainingLifetime, 0.0f);
-    const float cycle = life / float(cycles);
+    // One cycle (the usual case) skips a division that would give `life` exactly anyway.
+    const float cycle = cycles == 1 ? life : life / float(cycles);
     const float laps = age / cycle;
     const float t = laps - std::floor(laps);  // the age modulo the cycle, over the cycle
     const MinMaxCurve& frames = sheet.frameOverTime;
@@ -551,6 +559,10 @@ Rect ParticleSystem::SheetTile(const TextureSheetAnimationModule& sheet, float s
         }
         frame = std::clamp(int(std::floor(f * float(tx))), 0, tx - 1) + tx * row;
     }
+    return frame;
+}
+
+Rect ParticleSystem::TileRect(int tx, int ty, int frame) {
     const int column = frame % tx, rowFromTop = frame / tx;
     return {float(column) / float(tx), float(ty - 1 - rowFromTop) / float(ty), 1.0f / float(tx),
             1.0f / float(ty)};

@@ -207,6 +207,15 @@ class ParticleSystem : public Component {
     // division by zero can happen.
     static Rect SheetTile(const TextureSheetAnimationModule& sheet, float startLifetime,
                           float remainingLifetime, uint32_t seed);
+    // SheetTile in two halves: the frame index (0 .. tiles - 1), and that frame's rectangle in
+    // a sheet of tilesX by tilesY (both at least 1).
+    static int SheetFrame(const TextureSheetAnimationModule& sheet, float startLifetime,
+                          float remainingLifetime, uint32_t seed);
+    static Rect TileRect(int tilesX, int tilesY, int frame);
+    static constexpr float kMinLifetime = 1e-4f;
+    // The salts of the per-particle randoms CurrentSize and CurrentColor read, for mesh builders
+    // that evaluate them inline.
+    static constexpr uint32_t kSaltSizeOverLife = 14, kSaltColorOverLife = 15;
 
 protected:
     void Awake() override;

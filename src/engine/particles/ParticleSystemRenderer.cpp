@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
+#include "engine/particles/ParticleMeshMath.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
@@ -21,6 +22,17 @@ std::vector<ParticleSystemRenderer*>& EnabledRenderers() {
     return list;
 }
 int g_renderHook = 0;
+
+// Meshes are built on the main thread one at a time, so one table and one chunk serve every
+// renderer.
+SheetTileTable& SheetTiles() {
+    static SheetTileTable table;
+    return table;
+}
+QuadChunk& Chunk() {
+    static QuadChunk chunk;
+    return chunk;
+}
 
 struct DrawScratch {
     std::vector<ParticleSystemRenderer*> order;
@@ -103,27 +115,46 @@ void ParticleSystemRenderer::BuildMesh(const Camera& camera, std::vector<Vertex>
     const Vector3 mx = toCamera * f.axisX, my = toCamera * f.axisY, mz = toCamera * f.axisZ;
     const Vector3 mo = toCamera * (f.origin - camPos);
 
-    const size_t baseVertex = vertices.size(), baseIndex = indices.size();
-    vertices.resize(baseVertex + n * 4);
-    indices.resize(baseIndex + n * 6);
-    Vertex* out = vertices.data() + baseVertex;
-    uint32_t* idx = indices.data() + baseIndex;
+    // Per frame rather than per particle: the orthographic scale, the sheet's tiles, and which
+    // over-lifetime modules apply.
+    const float halfHOrtho = camera.orthographicSize;
+    if (aspect == 0.0f || (ortho && halfHOrtho == 0.0f)) return;
+    const float unitOrtho = 0.5f * pixels.height / halfHOrtho;
+    const float unitXOrtho = 0.5f * pixels.width / (halfHOrtho * aspect);
+    SheetTileTable& tiles = SheetTiles();
+    if (sheet) tiles.Prepare(ps->textureSheetAnimation);
+    const ParticleLooks looks(*ps);
+
+    // Quads are built in a small buffer that stays in the first-level cache and appended in
+    // runs: resizing the big buffers first would write every byte twice.
+    vertices.reserve(vertices.size() + n * 4);
+    indices.reserve(indices.size() + n * 6);
+    QuadChunk& chunk = Chunk();
     size_t drawn = 0;
     for (size_t i = 0; i < n; ++i) {
+        if (drawn == QuadChunk::kQuads) {
+            chunk.AppendTo(drawn, vertices, indices);
+            drawn = 0;
+        }
         const float x = d.px[i], y = d.py[i], z = d.pz[i];
         const Vector3 c{mo.x + mx.x * x + my.x * y + mz.x * z,
                         mo.y + mx.y * x + my.y * y + mz.y * z,
                         mo.z + mx.z * x + my.z * y + mz.z * z};
         if (!ortho && c.z <= camera.nearClipPlane) continue;
-        const float halfH = ortho ? camera.orthographicSize : c.z * tanHalf;
-        if (halfH == 0.0f || aspect == 0.0f) continue;
-        // Pixels per camera-space unit at this depth.
-        const float unit = 0.5f * pixels.height / halfH;
-        const Vector2 screen{
-            pixels.x + pixels.width * 0.5f + c.x * (0.5f * pixels.width / (halfH * aspect)),
-            pixels.y + pixels.height * 0.5f + c.y * unit};
-        const float age = ps->RelativeAge(i);
-        const float size = ps->CurrentSize(i, age) * sizeScale * unit;
+        // Pixels per camera-space unit at this depth, across and up (the same for every
+        // particle through an orthographic camera: two divisions saved per particle).
+        float unit = unitOrtho, unitX = unitXOrtho;
+        if (!ortho) {
+            const float halfH = c.z * tanHalf;
+            if (halfH == 0.0f) continue;
+            unit = 0.5f * pixels.height / halfH;
+            unitX = 0.5f * pixels.width / (halfH * aspect);
+        }
+        const Vector2 screen{pixels.x + pixels.width * 0.5f + c.x * unitX,
+                             pixels.y + pixels.height * 0.5f + c.y * unit};
+        const float age = looks.Age(i);
+        const float size = looks.Size(i, age) * sizeScale * unit;
+        const Color color = looks.Tint(i, age);
         float halfW = size * 0.5f, halfLen = size * 0.5f;
         float cs = 1.0f, sn = 0.0f;
         if (stretch) {
@@ -134,31 +165,26 @@ void ParticleSystemRenderer::BuildMesh(const Camera& camera, std::vector<Vertex>
                 0.5f * (size * lengthScale + velocityScale * v.Magnitude() * sizeScale * unit);
             // The quad's long side (its local y) along the velocity on screen.
             if (onScreen > 1e-12f) cs = v.y / onScreen, sn = -v.x / onScreen;
-        } else if (d.rotation[i] != 0.0f) {
-            cs = std::cos(d.rotation[i]);
-            sn = std::sin(d.rotation[i]);
+        } else {
+            // Exact for a zero angle (sin 0, cos 1), so unrotated particles need no branch.
+            FastSinCos(d.rotation[i], sn, cs);
         }
-        const Color color = ps->CurrentColor(i, age);
-        Rect uv{0, 0, 1, 1};
-        if (sheet)
-            uv = ParticleSystem::SheetTile(ps->textureSheetAnimation, d.lifetime[i], d.remaining[i],
-                                           d.seed[i]);
+        const Rect uv =
+            sheet ? tiles[ParticleSystem::SheetFrame(ps->textureSheetAnimation, d.lifetime[i],
+                                                     d.remaining[i], d.seed[i])]
+                  : Rect{0, 0, 1, 1};
         // Corners lower left, upper left, upper right, lower right of the unrotated quad.
         const float ax = halfW * cs, ay = halfW * sn;       // the half width turned
         const float bx = -halfLen * sn, by = halfLen * cs;  // the half length turned
-        Vertex* q = out + drawn * 4;
+        Vertex* q = chunk.vertices + drawn * 4;
         q[0] = {{screen.x - ax - bx, screen.y - ay - by}, color, {uv.x, uv.y}};
         q[1] = {{screen.x - ax + bx, screen.y - ay + by}, color, {uv.x, uv.y + uv.height}};
         q[2] = {
             {screen.x + ax + bx, screen.y + ay + by}, color, {uv.x + uv.width, uv.y + uv.height}};
         q[3] = {{screen.x + ax - bx, screen.y + ay - by}, color, {uv.x + uv.width, uv.y}};
-        const uint32_t b = uint32_t(baseVertex + drawn * 4);
-        uint32_t* t = idx + drawn * 6;
-        t[0] = b, t[1] = b + 1, t[2] = b + 2, t[3] = b + 2, t[4] = b + 3, t[5] = b;
         ++drawn;
     }
-    vertices.resize(baseVertex + drawn * 4);
-    indices.resize(baseIndex + drawn * 6);
+    chunk.AppendTo(drawn, vertices, indices);
 }
 
 void ParticleSystemRenderer::DrawAll() {

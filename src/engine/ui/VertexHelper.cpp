@@ -16,6 +16,18 @@ void VertexHelper::AddUIVertexQuad(const Vertex (&corners)[4]) {
     AddTriangle(start + 2, start + 3, start);
 }
 
+std::span<Vertex> VertexHelper::AddQuads(size_t count) {
+    const size_t firstVertex = m_vertices.size(), firstIndex = m_indices.size();
+    m_vertices.resize(firstVertex + count * 4);
+    m_indices.resize(firstIndex + count * 6);
+    uint32_t* t = m_indices.data() + firstIndex;
+    for (size_t q = 0; q < count; ++q, t += 6) {
+        const uint32_t b = uint32_t(firstVertex + q * 4);
+        t[0] = b, t[1] = b + 1, t[2] = b + 2, t[3] = b + 2, t[4] = b + 3, t[5] = b;
+    }
+    return {m_vertices.data() + firstVertex, count * 4};
+}
+
 void VertexHelper::AddUIVertexTriangleStream(std::span<const Vertex> stream) {
     Clear();
     const size_t whole = stream.size() - stream.size() % 3;

@@ -30,6 +30,9 @@ public:
     bool AddTriangle(int a, int b, int c);
     // Four corners in order; adds them and the two triangles (0, 1, 2) and (2, 3, 0).
     void AddUIVertexQuad(const Vertex (&corners)[4]);
+    // Room for `count` quads at the end, for meshes written in bulk: returns their 4·count
+    // vertices to fill in AddUIVertexQuad's corner order, their triangles already added.
+    std::span<Vertex> AddQuads(size_t count);
     // Replaces the mesh with a stream of triangles, three vertices each (a quad is six).
     // A trailing partial triangle is dropped.
     void AddUIVertexTriangleStream(std::span<const Vertex> stream);
