@@ -323,6 +323,14 @@ bool Font::Place(int w, int h, int& x, int& y) {
     return true;
 }
 
+namespace {
+uint64_t g_atlasChanges = 0;
+}  // namespace
+
+uint64_t Font::AtlasChanges() {
+    return g_atlasChanges;
+}
+
 void Font::ResetAtlas(int side) {
     m_packer->side = side;
     m_packer->shelves.clear();
@@ -335,6 +343,7 @@ void Font::ResetAtlas(int side) {
     else
         m_texture = std::make_shared<Texture>(std::move(page));
     ++m_generation;
+    ++g_atlasChanges;
 }
 
 void Font::GrowAtlas() {
@@ -353,6 +362,7 @@ void Font::GrowAtlas() {
     for (auto& [key, g] : m_glyphs)
         g.uv = Rect{g.uv.x * 0.5f, g.uv.y * 0.5f, g.uv.width * 0.5f, g.uv.height * 0.5f};
     ++m_generation;
+    ++g_atlasChanges;
 }
 
 }  // namespace rk::engine

@@ -79,6 +79,9 @@ public:
     // The atlas page every glyph of this font lives in.
     const std::shared_ptr<Texture>& texture() const { return m_texture; }
     uint64_t atlasGeneration() const { return m_generation; }
+    // Moves whenever any font's page changes: a UI pass that left it alone left every text's
+    // texture coordinates valid.
+    static uint64_t AtlasChanges();
     // A texture coordinate inside the atlas that samples transparent (hidden quads use it).
     static constexpr Vector2 kClearUv{0.0f, 0.0f};
 

@@ -11,6 +11,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
+#include "engine/text/Font.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
@@ -26,6 +27,10 @@ std::vector<Canvas*>& EnabledCanvases() {
     return canvases;
 }
 int g_renderHook = 0;
+int g_staleTextsHook = 0;
+// Runs after the canvases' own rebuild hooks, added with the default order.
+constexpr int kStaleTextsOrder = 1000;
+constexpr int kStaleTextRounds = 4;
 uint64_t g_nextSerial = 1;
 }  // namespace
 
@@ -49,6 +54,9 @@ void Canvas::OnEnable() {
         g_renderHook = Engine::Current().AddFrameHook(FramePhase::Render, [] {
             if (const auto& frame = rk::engine::Graphics::ScreenTarget()) DrawAll(*frame);
         });
+        g_staleTextsHook = Engine::Current().AddFrameHook(FramePhase::UiRebuild,
+                                                          &Canvas::RebuildStaleTexts,
+                                                          kStaleTextsOrder);
     }
     list.push_back(this);
 }
@@ -59,6 +67,10 @@ void Canvas::OnDisable() {
     if (list.empty() && g_renderHook) {
         if (Engine::Exists()) Engine::Current().RemoveFrameHook(g_renderHook);
         g_renderHook = 0;
+    }
+    if (list.empty() && g_staleTextsHook) {
+        if (Engine::Exists()) Engine::Current().RemoveFrameHook(g_staleTextsHook);
+        g_staleTextsHook = 0;
     }
 }
 
@@ -184,8 +196,33 @@ void Canvas::RebuildGraphics() {
         if (g->IsDirty() || g->NeedsRebuild()) g->Rebuild();
     }
     // A text built later in the pass may have grown a glyph atlas an earlier one samples.
+    m_builtAtlasChanges = Font::AtlasChanges();
     for (Graphic* g : m_rebuildList)
         if (g->NeedsRebuild()) g->Rebuild();
+}
+
+void Canvas::RebuildStaleTexts() {
+    // Nothing to do on a frame that changed no page. Otherwise the canvases checked before the
+    // change collect again (a rebuild may have added or removed graphics) and rebuild the texts
+    // that sample an older page; that may grow a page once more, hence the rounds.
+    auto& list = EnabledCanvases();
+    for (int round = 0; round < kStaleTextRounds; ++round) {
+        bool stale = false;
+        for (size_t i = 0; i < list.size(); ++i) {
+            Canvas* c = list[i];
+            const uint64_t changes = Font::AtlasChanges();
+            if (c->m_builtAtlasChanges == changes) continue;
+            c->m_builtAtlasChanges = changes;
+            SceneObject* o = c->sceneObject();
+            if (!o || !c->IsActiveAndEnabled() || !c->SortsOnItsOwn()) continue;
+            stale = true;
+            c->m_rebuildList.clear();
+            c->Collect(o->transform(), c->m_rebuildList, true);
+            for (Graphic* g : c->m_rebuildList)
+                if (g->NeedsRebuild()) g->Rebuild();
+        }
+        if (!stale) break;
+    }
 }
 
 namespace {

@@ -75,6 +75,8 @@ private:
     void DrawTree(Transform* t, bool root, float alpha, bool clipped, Rect clip, Texture& target);
     void DrawGraphic(const Graphic& g, float alpha, bool clipped, Rect clip, Texture& target);
     void FlushBatch(Texture& target);
+    // After every canvas rebuilt: texts whose glyph page a later canvas grew rebuild again.
+    static void RebuildStaleTexts();
 
     std::vector<Graphic*> m_rebuildList;
     // The pending batch: neighbours with one draw state, in world (target) pixels.
@@ -85,6 +87,7 @@ private:
     void FitCamera(RectTransform& rt, const Camera& camera) const;
 
     int m_rebuildHook = 0;
+    uint64_t m_builtAtlasChanges = 0;  // Font::AtlasChanges() when the last pass checked
     uint64_t m_serial = 0;  // creation order, the last tie-break of the drawing order
 };
 

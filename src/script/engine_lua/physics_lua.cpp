@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "script/EngineSurface.h"
+#include "script/ScriptBehaviour.h"
 
 namespace rk::script {
 
@@ -82,6 +83,22 @@ void RegisterEnginePhysics(Registry& reg) {
         .Property("transform", &RaycastHit::transform)
         .Property("sceneObject", &RaycastHit::sceneObject)
         .Property("rigidbody", &RaycastHit::rigidbody);
+
+    // The collision a ScriptBehaviour's table hears (weak references: a gone side reads nil).
+    reg.Class<ScriptCollision2D>("Collision2D", ObjectKind::Value)
+        .Property("collider", &ScriptCollision2D::collider)
+        .Property("otherCollider", &ScriptCollision2D::otherCollider)
+        .Property("rigidbody", &ScriptCollision2D::rigidbody)
+        .Property("otherRigidbody", &ScriptCollision2D::otherRigidbody)
+        .Property("sceneObject", &ScriptCollision2D::sceneObject)
+        .Property("transform", &ScriptCollision2D::transform);
+    reg.Class<ScriptCollision>("Collision", ObjectKind::Value)
+        .Property("collider", &ScriptCollision::collider)
+        .Property("otherCollider", &ScriptCollision::otherCollider)
+        .Property("rigidbody", &ScriptCollision::rigidbody)
+        .Property("otherRigidbody", &ScriptCollision::otherRigidbody)
+        .Property("sceneObject", &ScriptCollision::sceneObject)
+        .Property("transform", &ScriptCollision::transform);
 
     reg.StaticClass("Physics")
         .Constant("DefaultRaycastLayers", PhysicsWorld::kDefaultRaycastLayers)
