@@ -1,5 +1,5 @@
 -- The machine's screen, built from the UI toolkit on one screen-overlay canvas: a title bar
--- (block letters drawn into a texture: there is no text yet), a cabinet of nine-sliced frames,
+-- (block letters drawn into a texture), a cabinet of nine-sliced frames,
 -- three reel windows whose symbols come from a packing atlas, a coin gauge and the spin control.
 -- Every picture is painted here, pixel by pixel, so the game ships no image for it.
 local MachineScreen = {}
