@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/render/Material.h"
+#include "engine/render/PixelSpan.h"
 #include "engine/render/Rasterizer.h"
 #include "engine/render/Shader.h"
 
@@ -42,6 +43,7 @@ public:
     void SetUpPass(const Material& m, int, DrawState& s) const override {
         MainPass(m, s);
         s.program = GreyPixel;
+        s.span = SpanOf<GreyPixel>;
     }
 };
 
@@ -69,6 +71,43 @@ Color HolePixel(const PixelInput& in, const PixelParams& p) {
     return c;
 }
 
+// A round hole under one colour, the overlay's usual form: most pixels lie well outside the
+// hole's softened edge (the plain colour) or well inside (alpha 0), and a distance test tells them
+// apart without the square root; only the pixels near the edge run HolePixel itself. The margins
+// are far wider than the float error of the test, so each pixel gets HolePixel's colour.
+void HoleSpan(const SpanInput& in, const PixelParams& p, uint32_t* out) {
+    const float radius = p.v[kRadius];
+    if (int(p.v[kHoleType]) != 1 || !(radius > 0) || in.texels || !ConstantColor(in) ||
+        !(radius < 1e6f))
+        return RunSpan(in, p, out, HolePixel);
+    PixelInput px;
+    px.texel = UnpackTexel(0xffffffffu);
+    px.color = ClampedColor(in.at);
+    const uint32_t plain = PackColor(Modulated(px));
+    const uint32_t clear = plain & 0x00ffffffu;  // alpha times 0 is 0: the colour stays
+    const double margin = 1e-3 * (double(radius) + 1.0);
+    const float far = float((radius + 0.5 + margin) * (radius + 0.5 + margin));
+    const double near = radius - 0.5 - margin;
+    const float nearSq = near > 0 ? float(near * near) : -1.0f;
+    const float cx = p.v[kCenterX], cy = p.v[kCenterY];
+    float x = in.at[2], y = in.at[3];
+    const float sx = in.step[2], sy = in.step[3];
+    for (int n = 0; n < in.count; ++n) {
+        const float dx = x - cx, dy = y - cy;
+        const float d2 = dx * dx + dy * dy;
+        if (d2 >= far) {
+            out[n] = plain;
+        } else if (d2 <= nearSq) {
+            out[n] = clear;
+        } else {
+            px.uv1 = {x, y};
+            out[n] = PackColor(HolePixel(px, p));
+        }
+        x += sx;
+        y += sy;
+    }
+}
+
 class HoleMaskShader final : public Shader {
 public:
     HoleMaskShader()
@@ -88,6 +127,7 @@ public:
         s.texture = m.GetTexture(mainTex).get();
         s.blend = BlendMode::Alpha;
         s.program = HolePixel;
+        s.span = HoleSpan;
         const Vector4 c = m.GetVector(center);
         s.params.v[kCenterX] = c.x;
         s.params.v[kCenterY] = c.y;
@@ -103,20 +143,51 @@ public:
 // of the square, its light falling off linearly from the middle.
 enum ShineParam { kDirX, kDirY, kStart, kTravel, kHalfWidth, kShineR, kShineG, kShineB, kShineA };
 
-Color ShinePixel(const PixelInput& in, const PixelParams& p) {
-    Color c = Modulated(in);
-    if (p.v[kHalfWidth] <= 0) return c;
+// The band's strength at a point of the second UV channel, 0 or less outside it.
+inline float ShineStrength(Vector2 uv1, const PixelParams& p) {
     // Quad k of a mesh numbered by VertIndexAsUV1 spans [2k, 2k + 1]: each quad its own square.
-    const float x = in.uv1.x - 2.0f * std::floor(in.uv1.x * 0.5f);
-    const float y = in.uv1.y - 2.0f * std::floor(in.uv1.y * 0.5f);
+    const float x = uv1.x - 2.0f * std::floor(uv1.x * 0.5f);
+    const float y = uv1.y - 2.0f * std::floor(uv1.y * 0.5f);
     const float t = x * p.v[kDirX] + y * p.v[kDirY];
-    const float k = 1.0f - std::abs(t - p.v[kStart]) / p.v[kHalfWidth];
-    if (k <= 0) return c;
+    return 1.0f - std::abs(t - p.v[kStart]) / p.v[kHalfWidth];
+}
+
+inline Color Lit(Color c, float k, const PixelParams& p) {
     const float light = k * p.v[kShineA];
     c.r = std::min(1.0f, c.r + p.v[kShineR] * light);
     c.g = std::min(1.0f, c.g + p.v[kShineG] * light);
     c.b = std::min(1.0f, c.b + p.v[kShineB] * light);
     return c;
+}
+
+Color ShinePixel(const PixelInput& in, const PixelParams& p) {
+    const Color c = Modulated(in);
+    if (p.v[kHalfWidth] <= 0) return c;
+    const float k = ShineStrength(in.uv1, p);
+    if (k <= 0) return c;
+    return Lit(c, k, p);
+}
+
+// Under one colour the pixels outside the band (most of them) are that colour: packed once, and
+// only the band's pixels are lit.
+void ShineSpan(const SpanInput& in, const PixelParams& p, uint32_t* out) {
+    if (in.texels || !ConstantColor(in)) return RunSpan(in, p, out, ShinePixel);
+    PixelInput px;
+    px.texel = UnpackTexel(0xffffffffu);
+    px.color = ClampedColor(in.at);
+    const Color base = Modulated(px);
+    const uint32_t plain = PackColor(base);
+    if (p.v[kHalfWidth] <= 0) {
+        std::fill(out, out + in.count, plain);
+        return;
+    }
+    Vector2 uv1{in.at[2], in.at[3]};
+    for (int n = 0; n < in.count; ++n) {
+        const float k = ShineStrength(uv1, p);
+        out[n] = k <= 0 ? plain : PackColor(Lit(base, k, p));
+        uv1.x += in.step[2];
+        uv1.y += in.step[3];
+    }
 }
 
 class ShineShader final : public Shader {
@@ -133,6 +204,7 @@ public:
                          shine = Id("_shineColor");
         MainPass(m, s);
         s.program = ShinePixel;
+        s.span = ShineSpan;
         const float a = m.GetFloat(angle) * std::numbers::pi_v<float> / 180.0f;
         const float dx = std::cos(a), dy = std::sin(a);
         const float half = m.GetFloat(width) * 0.05f;
@@ -184,6 +256,7 @@ public:
         MainPass(m, s);
         const Vector4 r = m.GetVector(rect);
         s.program = m_screen ? ScreenRemapPixel : SpriteRemapPixel;
+        s.span = m_screen ? SpanOf<ScreenRemapPixel> : SpanOf<SpriteRemapPixel>;
         s.params.texture = m.GetTexture(mask).get();
         // Screen order is x, x, y, y; the sprite's is u, v, u, v.
         s.params.v[kX0] = r.x;
@@ -207,6 +280,7 @@ public:
         if (m.GetFloat(straight) >= 0.5f) return;  // straight alpha: the plain path
         s.blend = BlendMode::Premultiplied;
         s.program = PremultipliedPixel;
+        s.span = PremultipliedSpan;
     }
 };
 
@@ -216,6 +290,10 @@ Color PremultipliedPixel(const PixelInput& in, const PixelParams&) {
     const float a = in.color.a;
     return {in.texel.r * in.color.r * a, in.texel.g * in.color.g * a, in.texel.b * in.color.b * a,
             in.texel.a * a};
+}
+
+void PremultipliedSpan(const SpanInput& in, const PixelParams& params, uint32_t* out) {
+    RunSpan(in, params, out, PremultipliedPixel);
 }
 
 std::vector<std::shared_ptr<const Shader>> MakeEffectShaders() {
