@@ -185,6 +185,74 @@ TEST(EffectShaders, PassThroughProgramGivesThePixelsOfThePlainPath) {
     EXPECT_EQ(off, 0);
 }
 
+// A span program that skips work must still give each pixel the program's own colour: every
+// shader's span against its per-pixel program, with one colour and with a gradient, over a
+// slanted quad whose hole edge and shine band cross it.
+TEST(EffectShaders, SpanProgramsGiveThePixelsOfTheirPrograms) {
+    struct Case {
+        std::string_view shader;
+        int holeType;
+        bool textured;
+        Vector2 uv1Min{-20, -12}, uv1Max{20, 12};  // the hole's centre moves with uv1Min
+        bool pixelAligned = false;  // the whole target, uv1 one unit per pixel
+    };
+    const Case cases[] = {
+        {kShaderUIHoleMask, 1, false},
+        {kShaderUIHoleMask, 1, false, {980.3f, 988.1f}, {1020.3f, 1012.1f}},
+        {kShaderUIHoleMask, 1, false, {-24, -16}, {24, 16}, true},
+        {kShaderUIHoleMask, 2, false},
+        {kShaderUIHoleMask, 3, false},
+        {kShaderUIHoleMask, 1, true},
+        {kShaderUIShine, 0, false, {0, 0}, {1, 1}},
+        {kShaderUIShine, 0, false, {2000, 2000}, {2001, 2001}},
+        {kShaderUIShine, 0, false},
+        {kShaderUIShine, 0, true, {0, 0}, {1, 1}},
+        {kShaderUIGrey, 0, true},
+        {kShaderUISkeleton, 0, true},
+        {kShaderUIScreenUVRemap, 0, true}};
+    auto tex = std::make_shared<Texture>(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            tex->SetPixel(x, y, uint32_t(x * 50) | uint32_t(y * 90) << 8 | 0x60u << 16 |
+                                    uint32_t(120 + x * 20) << 24);
+    for (const Case& c : cases)
+        for (bool gradient : {false, true}) {
+            Material m(c.shader);
+            if (c.textured) m.SetTexture("_MainTex", tex);
+            m.SetInt("_HoleType", c.holeType);
+            m.SetFloat("_Radius", 9.3f);
+            m.SetFloat("_Width", 17.5f);
+            m.SetFloat("_Height", 8.25f);
+            m.SetVector("_CenterPoint", {c.uv1Min.x + 21.7f, c.uv1Min.y + 11.4f, 0, 0});
+            m.SetFloat("_percent", 0.45f);
+            m.SetFloat("_angle", 23);
+            m.SetFloat("_width", 3);
+            DrawState s;
+            Shader::Find(c.shader)->SetUpPass(m, 0, s);
+            ASSERT_NE(s.span, nullptr) << c.shader;
+            const Color one(0.9f, 0.7f, 0.5f, 0.8f);
+            const Color tip = gradient ? Color(0.2f, 1, 0.6f, 0.3f) : one;
+            const Vector2 lo = c.uv1Min, hi = c.uv1Max;
+            const bool a = c.pixelAligned;
+            const Vertex v[4] = {{{a ? 0 : 0.4f, a ? 0 : 1.3f}, one, {0, 0}, lo},
+                                 {{a ? 0 : 2.2f, a ? 32 : 30.6f}, one, {0, 1}, {lo.x, hi.y}},
+                                 {{a ? 48 : 47.5f, a ? 32 : 28.1f}, tip, {1, 1}, hi},
+                                 {{a ? 48 : 45.1f, a ? 0 : 0.2f}, one, {1, 0}, {hi.x, lo.y}}};
+            const uint32_t idx[6] = {0, 1, 2, 2, 3, 0};
+            Texture bySpan(48, 32), byPixel(48, 32);
+            Fill(bySpan, 0x336699ffu);
+            Fill(byPixel, 0x336699ffu);
+            RasterizeTriangles(bySpan, v, idx, s);
+            s.span = nullptr;
+            RasterizeTriangles(byPixel, v, idx, s);
+            int off = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 48; ++x) off += At(bySpan, x, y) == At(byPixel, x, y) ? 0 : 1;
+            EXPECT_EQ(off, 0) << c.shader << " hole " << c.holeType << " from " << lo.x
+                              << " gradient " << gradient;
+        }
+}
+
 TEST(EffectShaders, ProgramNaNReadsAsZero) {
     Texture target(4, 4);
     Fill(target, 0x336699ffu);

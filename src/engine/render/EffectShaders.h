@@ -3,6 +3,7 @@
 // UV remaps and a skeleton shader whose texture is straight or premultiplied. Each turns its
 // material's properties into a pixel program (RenderBackend.h); docs/render.md lists what each
 // reads. Registered with the built-in shaders. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,7 @@ inline constexpr std::string_view kKeywordAlphaPremultiplyOn = "_ALPHAPREMULTIPL
 
 // Premultiplied texel x vertex colour, the colour's alpha carried into its channels.
 Color PremultipliedPixel(const PixelInput& in, const PixelParams& params);
+void PremultipliedSpan(const SpanInput& in, const PixelParams& params, uint32_t* out);
 
 std::vector<std::shared_ptr<const Shader>> MakeEffectShaders();
 

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
+
+#include "engine/render/PixelSpan.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -982,6 +985,37 @@ int64_t Snap(float v) {
     return std::llround(c * double(kSubOne));
 }
 
+// A span of packed source colours into a row; the two-pixel vector blend gives the pixels of the
+// scalar one.
+template <BlendMode B>
+void BlendRow(const uint32_t* src, uint8_t* d, int count) {
+    int n = 0;
+#if RK_RASTER_SIMD
+    if (!g_portableOnly) {
+        for (; n + 2 <= count; n += 2) {
+            const __m128i s = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + n)), _mm_setzero_si128());
+            BlendStore2Simd<B>(s, d + size_t(n) * 4);
+        }
+    }
+#endif
+    for (; n < count; ++n) Put<B>(d + size_t(n) * 4, src[n]);
+}
+
+void BlendSpan(BlendMode b, const uint32_t* src, uint8_t* d, int count) {
+    switch (b) {
+        case BlendMode::Replace:
+            std::memcpy(d, src, size_t(count) * 4);
+            return;
+        case BlendMode::Alpha:
+            return BlendRow<BlendMode::Alpha>(src, d, count);
+        case BlendMode::Premultiplied:
+            return BlendRow<BlendMode::Premultiplied>(src, d, count);
+        case BlendMode::Additive:
+            return BlendRow<BlendMode::Additive>(src, d, count);
+    }
+}
+
 // The pixel-program path: every covered pixel is sampled, handed to the program with both UV
 // channels and its vertex colour, and blended. General and slower than the spans above; only
 // draws whose shader asks for a program take it, so the rest pay one test per draw.
@@ -1015,12 +1049,15 @@ void FillProgram(uint8_t* target, int tw, int th, const Setup& s, const Bounds& 
     const double cv = (pv.c * vScale - texelShift) * fixOne, ev = pv.dy * vScale * fixOne;
     const int64_t du = ToFine(pu.dx * uScale * fixOne, kFineStepLimit);
     const int64_t dv = ToFine(pv.dx * vScale * fixOne, kFineStepLimit);
-    const PixelProgram program = state.program;
     const float invW = 1.0f / float(tw), invH = 1.0f / float(th);
-    // NaN from a program reads as 0.
-    auto unit = [](float v) {
-        return uint32_t((v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * 255.0f + 0.5f);
-    };
+    // A draw without a texture samples opaque white everywhere: the program is told so once.
+    const bool hasTexture = tex.texels != kWhiteTexel;
+    // Grown to the widest span seen, so frames after the first allocate nothing.
+    thread_local std::vector<uint32_t> texels, colors;
+    if (colors.size() < size_t(i1 - i0 + 1)) {
+        colors.resize(size_t(i1 - i0 + 1));
+        texels.resize(size_t(i1 - i0 + 1));
+    }
     for (int j = j0; j <= j1; ++j) {
         const int64_t py = int64_t(j) * kSubOne + kSubHalf;
         // The row's covered columns from the three edges: E(i) = e0 + step * i >= bias.
@@ -1039,45 +1076,28 @@ void FillProgram(uint8_t* target, int tw, int th, const Setup& s, const Bounds& 
         }
         const int64_t rowU = ToFine(cu + eu * j, kFineLimit),
                       rowV = ToFine(cv + ev * j, kFineLimit);
-        uint8_t* row = target + size_t(th - 1 - j) * size_t(tw) * 4;
         if (lo > hi) continue;
-        // Attributes stepped along the row from its first pixel.
-        float at[8], step[8];
+        uint8_t* row = target + size_t(th - 1 - j) * size_t(tw) * 4;
+        SpanInput span;
+        span.x = lo;
+        span.count = hi - lo + 1;
+        span.screenY = (float(j) + 0.5f) * invH;
+        span.invWidth = invW;
         for (int k = 0; k < 8; ++k) {
-            at[k] = float(planes[k].At(lo, j));
-            step[k] = float(planes[k].dx);
+            span.at[k] = float(planes[k].At(lo, j));
+            span.step[k] = float(planes[k].dx);
         }
-        constexpr float kByte = 1.0f / 255.0f;
-        PixelInput p;
-        p.screen.y = (float(j) + 0.5f) * invH;
-        for (int i = lo; i <= hi; ++i) {
-            uint8_t t[4];
-            Store(t, Sample<Bilinear, Repeat>(tex, ToFixed(rowU + du * i), ToFixed(rowV + dv * i)));
-            p.texel = {t[0] * kByte, t[1] * kByte, t[2] * kByte, t[3] * kByte};
-            p.uv = {at[0], at[1]};
-            p.uv1 = {at[2], at[3]};
-            p.color = {std::clamp(at[4], 0.0f, 1.0f), std::clamp(at[5], 0.0f, 1.0f),
-                       std::clamp(at[6], 0.0f, 1.0f), std::clamp(at[7], 0.0f, 1.0f)};
-            p.screen.x = (float(i) + 0.5f) * invW;
-            for (int k = 0; k < 8; ++k) at[k] += step[k];
-            const Color c = program(p, state.params);
-            const uint32_t src = unit(c.r) | unit(c.g) << 8 | unit(c.b) << 16 | unit(c.a) << 24;
-            uint8_t* d = row + size_t(i) * 4;
-            switch (state.blend) {
-                case BlendMode::Replace:
-                    Store(d, src);
-                    break;
-                case BlendMode::Alpha:
-                    Store(d, Blend<BlendMode::Alpha>(src, Load(d)));
-                    break;
-                case BlendMode::Premultiplied:
-                    Store(d, Blend<BlendMode::Premultiplied>(src, Load(d)));
-                    break;
-                case BlendMode::Additive:
-                    Store(d, Blend<BlendMode::Additive>(src, Load(d)));
-                    break;
-            }
+        if (hasTexture) {
+            for (int i = lo; i <= hi; ++i)
+                texels[size_t(i - lo)] =
+                    Sample<Bilinear, Repeat>(tex, ToFixed(rowU + du * i), ToFixed(rowV + dv * i));
+            span.texels = texels.data();
         }
+        if (state.span)
+            state.span(span, state.params, colors.data());
+        else
+            RunSpan(span, state.params, colors.data(), state.program);
+        BlendSpan(state.blend, colors.data(), row + size_t(lo) * 4, span.count);
     }
 }
 

@@ -61,6 +61,23 @@ struct PixelParams {
 // that is then blended into the target. Pure: the same input gives the same colour.
 using PixelProgram = Color (*)(const PixelInput& in, const PixelParams& params);
 
+// One covered row segment handed to a span program: the attributes at its first pixel and their
+// step per pixel, which the program adds up pixel by pixel in float (uv, uv1, colour r, g, b, a).
+struct SpanInput {
+    const uint32_t* texels = nullptr;  // `count` samples, r in the low byte; null: opaque white
+    float at[8] = {};
+    float step[8] = {};
+    int x = 0;  // first column
+    int count = 0;
+    float screenY = 0;  // the row's pixel centre over the target (0..1)
+    float invWidth = 0;  // 1 / target width
+};
+
+// A whole span of a pixel program at once: `out` gets `count` packed source colours (r in the
+// low byte, each channel round(clamp(v, 0, 1) * 255)), exactly those the program gives pixel by
+// pixel (engine/render/PixelSpan.h runs a program that way).
+using SpanProgram = void (*)(const SpanInput& in, const PixelParams& params, uint32_t* out);
+
 // Everything a backend needs besides the geometry.
 struct DrawState {
     const Texture* texture = nullptr;  // null samples as opaque white
@@ -73,6 +90,8 @@ struct DrawState {
     // When set, each covered pixel's colour comes from the program (a slower general path);
     // texture, filter, wrap and tint still describe the main sample and colour it is given.
     PixelProgram program = nullptr;
+    // Optional with a program: the same pixels a span at a time, without a call per pixel.
+    SpanProgram span = nullptr;
     PixelParams params;
 };
 

@@ -26,6 +26,7 @@ public:
         if (!m.shaderKeywords().empty() && m.IsKeywordEnabled(kKeywordAlphaPremultiplyOn)) {
             s.blend = BlendMode::Premultiplied;
             s.program = PremultipliedPixel;
+            s.span = PremultipliedSpan;
         }
     }
 };

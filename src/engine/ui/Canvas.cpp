@@ -240,6 +240,7 @@ bool SameState(const DrawState& a, const DrawState& b) {
     return a.texture == b.texture && a.tint == b.tint && a.blend == b.blend &&
            a.filter == b.filter && a.wrap == b.wrap && a.scissor == b.scissor &&
            (!a.scissor || a.scissorRect == b.scissorRect) && a.program == b.program &&
+           a.span == b.span &&
            (!a.program || a.params == b.params);
 }
 
