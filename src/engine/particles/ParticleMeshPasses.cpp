@@ -29,9 +29,11 @@ inline Color Pick(bool yes, Color a, Color b) {
 template <class Key, class V, class Lerp>
 void EvaluateKeys(const std::vector<Key>& keys, const float* t, V* out, size_t n, V none, Lerp lerp,
                   V Key::*value) {
-    if (keys.empty()) return std::fill_n(out, n, none), void();
+    if (keys.size() < 2) {
+        std::fill_n(out, n, keys.empty() ? none : keys.front().*value);
+        return;
+    }
     const V front = keys.front().*value, back = keys.back().*value;
-    if (keys.size() == 1) return std::fill_n(out, n, front), void();
     std::fill_n(out, n, back);
     for (size_t k = keys.size() - 1; k >= 1; --k) {
         const float at = keys[k - 1].time, bt = keys[k].time, span = bt - at;
