@@ -2,8 +2,8 @@
 // (billboards with size, colour and rotation over lifetime and sheet tiles), the same step plus
 // the UI graphic's mesh, and the simulation step alone, each against a plain loop that only
 // integrates positions over the same arrays (the limit). Goal: at most 4x that loop per
-// particle. After the run: nanoseconds per particle, the ratios, and allocations per frame
-// (goal 0 once warm).
+// particle; the mesh's own writes, timed alone, show how near that goal a mesh can get. After the
+// run: nanoseconds per particle, the ratios, and allocations per frame (goal 0 once warm).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -92,7 +92,7 @@ Scene& TheScene() {
     return scene;
 }
 
-double g_nsMesh = 0, g_nsUi = 0, g_nsSim = 0, g_nsPlain = 0;
+double g_nsMesh = 0, g_nsUi = 0, g_nsSim = 0, g_nsPlain = 0, g_nsWrites = 0;
 int64_t g_allocsPerFrame = -1, g_uiAllocsPerFrame = -1;
 
 double NsPerParticle(const benchmark::State& state, double seconds) {
@@ -163,6 +163,34 @@ void BM_PlainIntegrateLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainIntegrateLoop)->Unit(benchmark::kMicrosecond);
 
+// What the mesh's size alone costs: four vertices and six indices a particle written into
+// buffers of their full size, the corners from the positions and nothing else computed.
+void BM_QuadWritesOnly(benchmark::State& state) {
+    Scene& s = TheScene();
+    const ParticleSystem::Storage& d = s.ps->storage();
+    const size_t n = size_t(s.ps->particleCount());
+    std::vector<Vertex> vertices(n * 4);
+    std::vector<uint32_t> indices(n * 6);
+    g_nsWrites = NsPerParticle(state, Time(state, [&] {
+                                   Vertex* q = vertices.data();
+                                   uint32_t* t = indices.data();
+                                   for (size_t i = 0; i < n; ++i, q += 4, t += 6) {
+                                       const float x = d.px[i], y = d.py[i];
+                                       q[0] = {{x - 1, y - 1}, Color::White(), {0, 0}};
+                                       q[1] = {{x - 1, y + 1}, Color::White(), {0, 1}};
+                                       q[2] = {{x + 1, y + 1}, Color::White(), {1, 1}};
+                                       q[3] = {{x + 1, y - 1}, Color::White(), {1, 0}};
+                                       const uint32_t b = uint32_t(i * 4);
+                                       t[0] = b, t[1] = b + 1, t[2] = b + 2;
+                                       t[3] = b + 2, t[4] = b + 3, t[5] = b;
+                                   }
+                                   benchmark::DoNotOptimize(vertices.data());
+                                   benchmark::DoNotOptimize(indices.data());
+                                   benchmark::ClobberMemory();
+                               }));
+}
+BENCHMARK(BM_QuadWritesOnly)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,6 +203,9 @@ int main(int argc, char** argv) {
                     g_nsMesh, g_nsMesh / g_nsPlain);
         std::printf("simulate + UI graphic mesh:  %.2f ns/particle, %.1fx the loop (goal 4x)\n",
                     g_nsUi, g_nsUi / g_nsPlain);
+        std::printf(
+            "quad writes alone:           %.2f ns/particle, %.1fx the loop (the mesh's floor)\n",
+            g_nsWrites, g_nsWrites / g_nsPlain);
         std::printf("allocations per frame (goal 0): camera %lld, UI graphic %lld\n",
                     static_cast<long long>(g_allocsPerFrame),
                     static_cast<long long>(g_uiAllocsPerFrame));

@@ -9,6 +9,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 #include "engine/particles/ParticleMeshMath.h"
+#include "engine/particles/ParticleMeshPasses.h"
 #include "engine/ui/Canvas.h"
 
 namespace rk {
@@ -25,6 +26,13 @@ using engine::Vector3;
 using engine::Vertex;
 
 namespace {
+// Meshes are built on the main thread one at a time, so one set of scratch arrays serves every
+// graphic.
+engine::ParticleMeshPasses& Passes() {
+    static engine::ParticleMeshPasses passes;
+    return passes;
+}
+
 ParticleSystemRenderer* RendererOn(Transform* t) {
     engine::SceneObject* o = t ? t->sceneObject() : nullptr;
     return o ? o->GetComponent<ParticleSystemRenderer>() : nullptr;
@@ -259,8 +267,14 @@ void UIParticles::OnPopulateMesh(engine::VertexHelper& mesh, engine::Rect rect) 
     }
     const bool sheet = ps->textureSheetAnimation.enabled;
     if (sheet) m_tiles.Prepare(ps->textureSheetAnimation);
-    const engine::ParticleLooks looks(*ps);
     const bool stretched = m_RenderMode == UiParticleRenderMode::StreachedBillboard;
+    engine::ParticleMeshPasses& passes = Passes();
+    passes.Run(*ps, !stretched);
+    const float* sizes = passes.size();
+    const Color* colors = passes.color();
+    const int* frames = passes.frame();
+    const float* sines = passes.sin();
+    const float* cosines = passes.cos();
     const auto& vol = ps->velocityOverLifetime;
 
     Vertex* q = mesh.AddQuads(n).data();
@@ -268,8 +282,7 @@ void UIParticles::OnPopulateMesh(engine::VertexHelper& mesh, engine::Rect rect) 
         const float x = d.px[i], y = d.py[i], z = d.pz[i];
         const Vector2 centre{origin.x + axisX.x * x + axisY.x * y + axisZ.x * z,
                              origin.y + axisX.y * x + axisY.y * y + axisZ.y * z};
-        const float age = looks.Age(i);
-        const float size = looks.Size(i, age);
+        const float size = sizes[i];
         float hx = size * 0.5f, hy = size * 0.5f;
         float c = 1.0f, s = 0.0f;
         if (stretched) {
@@ -289,13 +302,10 @@ void UIParticles::OnPopulateMesh(engine::VertexHelper& mesh, engine::Rect rect) 
             engine::FastSinCos(angle * 0.017453292f, s, c);
         } else {
             // Exact for a zero angle (sin 0, cos 1), so unrotated particles need no branch.
-            engine::FastSinCos(d.rotation[i], s, c);
+            s = sines[i], c = cosines[i];
         }
-        const engine::Rect uv =
-            sheet ? m_tiles[PSys::SheetFrame(ps->textureSheetAnimation, d.lifetime[i],
-                                             d.remaining[i], d.seed[i])]
-                  : engine::Rect{0, 0, 1, 1};
-        const Color tint = looks.Tint(i, age);
+        const engine::Rect uv = sheet ? m_tiles[frames[i]] : engine::Rect{0, 0, 1, 1};
+        const Color tint = colors[i];
         // Corners lower left, upper left, upper right, lower right, turned by (c, s).
         q[0] = {{centre.x - hx * c + hy * s, centre.y - hx * s - hy * c}, tint, {uv.x, uv.y}};
         q[1] = {{centre.x - hx * c - hy * s, centre.y - hx * s + hy * c},

@@ -11,18 +11,19 @@
 
 namespace rk::engine {
 
-// sin and cos of `radians` together: within 2.4e-7 of the exact ones up to a thousand radians,
-// a few 1e-6 up to 65536, the library's beyond. The library's sincosf picks its code by CPU at run
-// time; this gives the same bits on every machine for a given build, and is several times faster
-// per particle.
-inline void FastSinCos(float radians, float& s, float& c) {
-    if (!(std::abs(radians) < 65536.0f)) {
-        s = std::sin(radians);
-        c = std::cos(radians);
-        return;
-    }
+// floor(x) without a library call, exact for every float (from 2^23 on floats are whole) but
+// for -0, which gives +0: SSE2 has no rounding instruction, so std::floor is a call that stops a
+// loop from vectorising.
+inline float FloorFast(float x) {
+    const bool small = std::abs(x) < 8388608.0f;
+    const float t = float(int(small ? x : 0.0f));  // the select keeps the conversion defined
+    return small ? (t > x ? t - 1.0f : t) : x;
+}
+
+// FastSinCos for |radians| < 65536, without branches so a loop over angles vectorises.
+inline void FastSinCosInRange(float radians, float& s, float& c) {
     // Nearest quarter turn; pi/2 in three parts so q·part stays exact (Cody and Waite).
-    const float q = std::floor(radians * 0.636619772f + 0.5f);
+    const float q = FloorFast(radians * 0.636619772f + 0.5f);
     const int quadrant = int(q);
     float r = radians - q * 1.5703125f;
     r -= q * 4.837512969970703125e-4f;
@@ -35,10 +36,22 @@ inline void FastSinCos(float radians, float& s, float& c) {
         ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z -
         0.5f * z + 1.0f;
     const bool swap = quadrant & 1;
-    s = swap ? cr : sr;
-    c = swap ? sr : cr;
-    if (quadrant & 2) s = -s;
-    if ((quadrant + 1) & 2) c = -c;
+    const float sq = swap ? cr : sr, cq = swap ? sr : cr;
+    s = (quadrant & 2) ? -sq : sq;
+    c = ((quadrant + 1) & 2) ? -cq : cq;
+}
+
+// sin and cos of `radians` together: within 2.4e-7 of the exact ones up to a thousand radians,
+// a few 1e-6 up to 65536, the library's beyond. The library's sincosf picks its code by CPU at run
+// time; this gives the same bits on every machine for a given build, and is several times faster
+// per particle.
+inline void FastSinCos(float radians, float& s, float& c) {
+    if (!(std::abs(radians) < 65536.0f)) {
+        s = std::sin(radians);
+        c = std::cos(radians);
+        return;
+    }
+    FastSinCosInRange(radians, s, c);
 }
 
 // The tiles of a texture sheet, one rectangle per frame, filled once a frame so a particle only
@@ -71,47 +84,6 @@ struct QuadChunk {
         for (uint32_t b = first; b < first + uint32_t(quads * 4); b += 4, t += 6)
             t[0] = b, t[1] = b + 1, t[2] = b + 2, t[3] = b + 2, t[4] = b + 3, t[5] = b;
     }
-};
-
-// ParticleSystem::RelativeAge, CurrentSize and CurrentColor, written inline for the mesh loops
-// (the same arithmetic, so the same values); the module lookups are done once, here.
-class ParticleLooks {
-public:
-    explicit ParticleLooks(const ParticleSystem& ps)
-        : m_data(ps.storage()),
-          m_size(ps.sizeOverLifetime),
-          m_color(ps.colorOverLifetime),
-          m_sizeRandom(ps.sizeOverLifetime.size.IsRandom()),
-          m_colorRandom(ps.colorOverLifetime.color.IsRandom()) {}
-
-    float Age(size_t i) const {
-        const float life = std::max(m_data.lifetime[i], ParticleSystem::kMinLifetime);
-        return std::clamp(1.0f - m_data.remaining[i] / life, 0.0f, 1.0f);
-    }
-    float Size(size_t i, float age) const {
-        float s = m_data.size[i];
-        if (m_size.enabled)
-            s *= m_size.size.Evaluate(
-                age, m_sizeRandom
-                         ? RandomFromSeed(m_data.seed[i], ParticleSystem::kSaltSizeOverLife)
-                         : 1.0f);
-        return s;
-    }
-    Color Tint(size_t i, float age) const {
-        Color c = m_data.color[i];
-        if (m_color.enabled)
-            c = c * m_color.color.Evaluate(
-                        age, m_colorRandom ? RandomFromSeed(m_data.seed[i],
-                                                            ParticleSystem::kSaltColorOverLife)
-                                           : 1.0f);
-        return c;
-    }
-
-private:
-    const ParticleSystem::Storage& m_data;
-    const ParticleSystem::SizeOverLifetimeModule& m_size;
-    const ParticleSystem::ColorOverLifetimeModule& m_color;
-    bool m_sizeRandom, m_colorRandom;
 };
 
 }  // namespace rk::engine

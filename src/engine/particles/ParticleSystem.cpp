@@ -36,7 +36,8 @@ enum Salt : uint32_t {
     kSaltFrame,
 };
 static_assert(kSaltSizeOverLife == ParticleSystem::kSaltSizeOverLife &&
-              kSaltColorOverLife == ParticleSystem::kSaltColorOverLife);
+              kSaltColorOverLife == ParticleSystem::kSaltColorOverLife &&
+              kSaltFrame == ParticleSystem::kSaltFrame);
 
 // Enabled systems in the order they were enabled, and the one hook that advances them.
 std::vector<ParticleSystem*>& EnabledSystems() {

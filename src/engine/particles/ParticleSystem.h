@@ -213,9 +213,9 @@ class ParticleSystem : public Component {
                           float remainingLifetime, uint32_t seed);
     static Rect TileRect(int tilesX, int tilesY, int frame);
     static constexpr float kMinLifetime = 1e-4f;
-    // The salts of the per-particle randoms CurrentSize and CurrentColor read, for mesh builders
-    // that evaluate them inline.
-    static constexpr uint32_t kSaltSizeOverLife = 14, kSaltColorOverLife = 15;
+    // The salts of the per-particle randoms CurrentSize, CurrentColor and SheetFrame read, for
+    // mesh builders that evaluate them inline.
+    static constexpr uint32_t kSaltSizeOverLife = 14, kSaltColorOverLife = 15, kSaltFrame = 17;
 
 protected:
     void Awake() override;

@@ -7,6 +7,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 #include "engine/particles/ParticleMeshMath.h"
+#include "engine/particles/ParticleMeshPasses.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
@@ -32,6 +33,10 @@ SheetTileTable& SheetTiles() {
 QuadChunk& Chunk() {
     static QuadChunk chunk;
     return chunk;
+}
+ParticleMeshPasses& Passes() {
+    static ParticleMeshPasses passes;
+    return passes;
 }
 
 struct DrawScratch {
@@ -115,15 +120,21 @@ void ParticleSystemRenderer::BuildMesh(const Camera& camera, std::vector<Vertex>
     const Vector3 mx = toCamera * f.axisX, my = toCamera * f.axisY, mz = toCamera * f.axisZ;
     const Vector3 mo = toCamera * (f.origin - camPos);
 
-    // Per frame rather than per particle: the orthographic scale, the sheet's tiles, and which
-    // over-lifetime modules apply.
+    // Per frame rather than per particle: the orthographic scale, the sheet's tiles, and the
+    // looks of every particle, a pass per value.
     const float halfHOrtho = camera.orthographicSize;
     if (aspect == 0.0f || (ortho && halfHOrtho == 0.0f)) return;
     const float unitOrtho = 0.5f * pixels.height / halfHOrtho;
     const float unitXOrtho = 0.5f * pixels.width / (halfHOrtho * aspect);
     SheetTileTable& tiles = SheetTiles();
     if (sheet) tiles.Prepare(ps->textureSheetAnimation);
-    const ParticleLooks looks(*ps);
+    ParticleMeshPasses& passes = Passes();
+    passes.Run(*ps, !stretch);
+    const float* sizes = passes.size();
+    const Color* colors = passes.color();
+    const int* frames = passes.frame();
+    const float* sines = passes.sin();
+    const float* cosines = passes.cos();
 
     // Quads are built in a small buffer that stays in the first-level cache and appended in
     // runs: resizing the big buffers first would write every byte twice.
@@ -152,9 +163,8 @@ void ParticleSystemRenderer::BuildMesh(const Camera& camera, std::vector<Vertex>
         }
         const Vector2 screen{pixels.x + pixels.width * 0.5f + c.x * unitX,
                              pixels.y + pixels.height * 0.5f + c.y * unit};
-        const float age = looks.Age(i);
-        const float size = looks.Size(i, age) * sizeScale * unit;
-        const Color color = looks.Tint(i, age);
+        const float size = sizes[i] * sizeScale * unit;
+        const Color color = colors[i];
         float halfW = size * 0.5f, halfLen = size * 0.5f;
         float cs = 1.0f, sn = 0.0f;
         if (stretch) {
@@ -167,12 +177,9 @@ void ParticleSystemRenderer::BuildMesh(const Camera& camera, std::vector<Vertex>
             if (onScreen > 1e-12f) cs = v.y / onScreen, sn = -v.x / onScreen;
         } else {
             // Exact for a zero angle (sin 0, cos 1), so unrotated particles need no branch.
-            FastSinCos(d.rotation[i], sn, cs);
+            sn = sines[i], cs = cosines[i];
         }
-        const Rect uv =
-            sheet ? tiles[ParticleSystem::SheetFrame(ps->textureSheetAnimation, d.lifetime[i],
-                                                     d.remaining[i], d.seed[i])]
-                  : Rect{0, 0, 1, 1};
+        const Rect uv = sheet ? tiles[frames[i]] : Rect{0, 0, 1, 1};
         // Corners lower left, upper left, upper right, lower right of the unrotated quad.
         const float ax = halfW * cs, ay = halfW * sn;       // the half width turned
         const float bx = -halfLen * sn, by = halfLen * cs;  // the half length turned
