@@ -166,6 +166,10 @@ TEST_F(MeshPasses, MatchSheetFrameForEveryAnimationAndRowMode) {
         {5, 3, 1, A::SingleRow, R::Custom, 9, ramp},
         {5, 3, 1, A::SingleRow, R::Random, 0, ramp},
         {4, 4, 1, ParticleSystemAnimationType(5), R::Custom, 0, ramp},
+        // Frame curves past the int range or NaN: the last frame and frame 0, both defined.
+        {4, 4, 1, A::WholeSheet, R::Custom, 0, MinMaxCurve(3e9f)},
+        {5, 3, 1, A::SingleRow, R::Custom, 1, MinMaxCurve(-3e9f)},
+        {4, 4, 1, A::WholeSheet, R::Custom, 0, MinMaxCurve(std::nanf(""))},
     };
     ParticleSystem* ps = MakeSystem();
     ps->textureSheetAnimation.enabled = true;
@@ -178,6 +182,18 @@ TEST_F(MeshPasses, MatchSheetFrameForEveryAnimationAndRowMode) {
         sheet.frameOverTime = c.frames;
         ExpectSameAsPerParticle(*ps);
     }
+}
+
+// Regression: a frame value past the int range or NaN was converted to int unclamped (undefined).
+TEST(SheetFrameIndex, ClampsBeforeConvertingSoHugeAndNaNFramesAreDefined) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x;
+        int count, want;
+    } cases[] = {{0.0f, 8, 0},  {2.99f, 8, 2}, {7.0f, 8, 7},   {8.0f, 8, 7},        {-0.5f, 8, 0},
+                 {3e9f, 8, 7},  {-3e9f, 8, 0}, {inf, 8, 7},    {-inf, 8, 0},        {0.5f, 1, 0},
+                 {std::numeric_limits<float>::quiet_NaN(), 8, 0}};
+    for (const auto& c : cases) EXPECT_EQ(SheetFrameIndex(c.x, c.count), c.want) << c.x;
 }
 
 TEST(FloorFast, IsFloorForEveryClassOfFloat) {

@@ -20,6 +20,15 @@ inline float FloorFast(float x) {
     return small ? (t > x ? t - 1.0f : t) : x;
 }
 
+// The sheet frame floor(x) clamped to 0 .. count - 1, clamped while still a float: converting a
+// value past the int range or a NaN (a frame curve a script set that way) is undefined. A NaN
+// fails the first compare and reads as frame 0. Selects only, so a loop over frames vectorises.
+inline int SheetFrameIndex(float x, int count) {
+    const float low = x >= 0.0f ? x : 0.0f;
+    const float last = float(count - 1);
+    return int(FloorFast(low <= last ? low : last));
+}
+
 // FastSinCos for |radians| < 65536, without branches so a loop over angles vectorises.
 inline void FastSinCosInRange(float radians, float& s, float& c) {
     // Nearest quarter turn; pi/2 in three parts so q·part stays exact (Cody and Waite).

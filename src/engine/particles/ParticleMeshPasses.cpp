@@ -194,18 +194,18 @@ void ParticleMeshPasses::Frames(const ParticleSystem& ps, size_t n) {
     if (sheet.animation == ParticleSystemAnimationType::WholeSheet) {
         const int tiles = tx * ty;
         for (size_t i = 0; i < n; ++i)
-            frame[i] = std::clamp(int(FloorFast(f[i] * float(tiles))), 0, tiles - 1);
+            frame[i] = SheetFrameIndex(f[i] * float(tiles), tiles);
     } else if (sheet.animation == ParticleSystemAnimationType::SingleRow) {
         const int row = std::clamp(sheet.rowIndex, 0, ty - 1);
         if (sheet.rowMode == ParticleSystemAnimationRowMode::Random) {
             for (size_t i = 0; i < n; ++i) {
                 ParticleRandom r(seed[i]);
                 const int randomRow = int(r.Next() % uint32_t(ty));
-                frame[i] = std::clamp(int(FloorFast(f[i] * float(tx))), 0, tx - 1) + tx * randomRow;
+                frame[i] = SheetFrameIndex(f[i] * float(tx), tx) + tx * randomRow;
             }
         } else {
             for (size_t i = 0; i < n; ++i)
-                frame[i] = std::clamp(int(FloorFast(f[i] * float(tx))), 0, tx - 1) + tx * row;
+                frame[i] = SheetFrameIndex(f[i] * float(tx), tx) + tx * row;
         }
     } else {
         std::fill_n(frame, n, 0);

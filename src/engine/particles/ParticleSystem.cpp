@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
+#include "engine/particles/ParticleMeshMath.h"
 
 namespace rk::engine {
 
@@ -551,14 +552,14 @@ int ParticleSystem::SheetFrame(const TextureSheetAnimationModule& sheet, float s
     const float f = frames.Evaluate(t, frames.IsRandom() ? RandomFromSeed(seed, kSaltFrame) : 1.0f);
     int frame = 0;
     if (sheet.animation == ParticleSystemAnimationType::WholeSheet) {
-        frame = std::clamp(int(std::floor(f * float(tx * ty))), 0, tx * ty - 1);
+        frame = SheetFrameIndex(f * float(tx * ty), tx * ty);
     } else if (sheet.animation == ParticleSystemAnimationType::SingleRow) {
         int row = std::clamp(sheet.rowIndex, 0, ty - 1);
         if (sheet.rowMode == ParticleSystemAnimationRowMode::Random) {
             ParticleRandom r(seed);
             row = int(r.Next() % uint32_t(ty));
         }
-        frame = std::clamp(int(std::floor(f * float(tx))), 0, tx - 1) + tx * row;
+        frame = SheetFrameIndex(f * float(tx), tx) + tx * row;
     }
     return frame;
 }
