@@ -255,12 +255,7 @@ void ButtonCore::OnPointDownPenetrable(PointerEventData& data) {
 }
 
 void ButtonCore::OnPointerUpPenetrable(PointerEventData& data) {
-    SceneObject* target = m_target.Get();
-    m_target = {};
-    if (!target) return;
-    m_passing = true;
-    ee::Execute(target, data, ee::pointerUpHandler);
-    m_passing = false;
+    PassEventTo(m_target, data, ee::pointerUpHandler, m_passing);
 }
 
 void ButtonCore::CoreBeginDrag(PointerEventData& data) {

@@ -75,12 +75,7 @@ void EventTriggerListener::OnPointerUp(PointerEventData& data) {
     m_pressupPos = data.position;
     Call(onUp, "onUp", data);
     if (!penetrable) return;
-    SceneObject* target = m_target.Get();
-    m_target = {};
-    if (!target) return;
-    m_passing = true;
-    ee::Execute(target, data, ee::pointerUpHandler);
-    m_passing = false;
+    PassEventTo(m_target, data, ee::pointerUpHandler, m_passing);
 }
 
 void EventTriggerListener::OnPointerClick(PointerEventData& data) {

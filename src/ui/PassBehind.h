@@ -1,6 +1,6 @@
 #pragma once
-// Hands a pointer event on to the first object behind `self` under the pointer, for the
-// pass-through ("penetrable") widgets. Header-only so each widget keeps its own members.
+// How the pass-through ("penetrable") widgets hand a pointer event on to what lies behind them.
+// Free functions over the widget's own members, so the widgets keep no common base.
 #include <vector>
 
 #include "engine/SceneObject.h"
@@ -41,6 +41,18 @@ engine::SceneObject* PassEventBehind(engine::SceneObject* self, engine::PointerE
     }
     passing = false;
     return taker;
+}
+
+// Hands the event to the object that took the press (`taker`, cleared on the way).
+template <class Handler>
+void PassEventTo(engine::Ref<engine::SceneObject>& taker, engine::PointerEventData& data,
+                 const engine::EventKind<Handler>& kind, bool& passing) {
+    engine::SceneObject* target = taker.Get();
+    taker = {};
+    if (!target) return;
+    passing = true;
+    engine::ExecuteEvents::Execute(target, data, kind);
+    passing = false;
 }
 
 }  // namespace rk
