@@ -20,6 +20,7 @@
 #include <random>
 #include <vector>
 
+#include "box2d_scene.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/physics/Colliders.h"
@@ -30,10 +31,7 @@ namespace {
 using rk::engine::Vector3;
 using SteadyClock = std::chrono::steady_clock;
 
-struct Shape {
-    bool box;
-    float x, y, angleDeg, w, h, r;
-};
+using Shape = rk::engine::test::Box2DShape;
 
 // A grid of cells 3 units apart holds one shape each (every shape is under 1.6 across), except
 // that every twentieth shape sits on top of the one before it: 100 of 1,000 overlap.
@@ -123,26 +121,7 @@ struct Theirs {
     Theirs(const std::vector<Shape>& scene, bool allowSleeping) {
         world.SetAllowSleeping(allowSleeping);
         world.SetContactListener(&listener);
-        for (const Shape& s : scene) {
-            b2BodyDef bd;
-            bd.type = b2_dynamicBody;
-            bd.position.Set(s.x, s.y);
-            bd.angle = s.angleDeg * b2_pi / 180.0f;
-            b2Body* body = world.CreateBody(&bd);
-            b2PolygonShape poly;
-            b2CircleShape circle;
-            b2FixtureDef fd;
-            if (s.box) {
-                poly.SetAsBox(s.w / 2 - b2_polygonRadius, s.h / 2 - b2_polygonRadius);
-                fd.shape = &poly;
-            } else {
-                circle.m_radius = s.r;
-                fd.shape = &circle;
-            }
-            fd.isSensor = true;
-            body->CreateFixture(&fd);
-            bodies.push_back(body);
-        }
+        bodies = rk::engine::test::AddSensorBodies(world, scene);
     }
     void Move(float dx) {
         for (b2Body* b : bodies) {

@@ -9,6 +9,7 @@
 #include "engine/Transform.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "ui/PassBehind.h"
 #include "ui/UIImageVariants.h"
 
 namespace rk {
@@ -246,31 +247,7 @@ void ButtonCore::revertSprite() {
 template <class Handler>
 SceneObject* ButtonCore::PassBehind(PointerEventData& data,
                                     const engine::EventKind<Handler>& kind) {
-    results.clear();
-    engine::EventSystem* system = engine::EventSystem::current();
-    if (!system) return nullptr;
-    system->RaycastAll(data.position, results);
-    SceneObject* self = _sceneObject.Get();
-    bool pastSelf = false;
-    m_passing = true;
-    SceneObject* taker = nullptr;
-    for (const engine::RaycastResult& hit : results) {
-        SceneObject* o = hit.sceneObject.Get();
-        if (!o) continue;
-        if (o == self || !pastSelf) {
-            if (o == self) pastSelf = true;
-            continue;
-        }
-        // A handler up the chain that is this button itself would take its own press again.
-        SceneObject* handler = ee::GetEventHandler<Handler>(o);
-        if (!handler || handler == self) continue;
-        const engine::Ref<SceneObject> keep(handler);
-        ee::Execute(handler, data, kind);
-        taker = keep.Get();
-        break;
-    }
-    m_passing = false;
-    return taker;
+    return PassEventBehind(_sceneObject.Get(), data, kind, results, m_passing);
 }
 
 void ButtonCore::OnPointDownPenetrable(PointerEventData& data) {
@@ -278,12 +255,7 @@ void ButtonCore::OnPointDownPenetrable(PointerEventData& data) {
 }
 
 void ButtonCore::OnPointerUpPenetrable(PointerEventData& data) {
-    SceneObject* target = m_target.Get();
-    m_target = {};
-    if (!target) return;
-    m_passing = true;
-    ee::Execute(target, data, ee::pointerUpHandler);
-    m_passing = false;
+    PassEventTo(m_target, data, ee::pointerUpHandler, m_passing);
 }
 
 void ButtonCore::CoreBeginDrag(PointerEventData& data) {

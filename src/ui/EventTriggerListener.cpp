@@ -7,6 +7,7 @@
 #include "engine/Transform.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/ExecuteEvents.h"
+#include "ui/PassBehind.h"
 
 namespace rk {
 
@@ -57,31 +58,7 @@ void EventTriggerListener::Call(const script::OnCallBackSceneObjectPointerEventD
 template <class Handler>
 SceneObject* EventTriggerListener::PassBehind(PointerEventData& data,
                                               const engine::EventKind<Handler>& kind) {
-    results.clear();
-    engine::EventSystem* system = engine::EventSystem::current();
-    if (!system) return nullptr;
-    system->RaycastAll(data.position, results);
-    SceneObject* self = sceneObject();
-    bool pastSelf = false;
-    SceneObject* taker = nullptr;
-    m_passing = true;
-    for (const engine::RaycastResult& hit : results) {
-        SceneObject* o = hit.sceneObject.Get();
-        if (!o) continue;
-        if (o == self || !pastSelf) {
-            if (o == self) pastSelf = true;
-            continue;
-        }
-        // A handler up the chain that is this listener itself would take its own event again.
-        SceneObject* handler = ee::GetEventHandler<Handler>(o);
-        if (!handler || handler == self) continue;
-        const engine::Ref<SceneObject> keep(handler);
-        ee::Execute(handler, data, kind);
-        taker = keep.Get();
-        break;
-    }
-    m_passing = false;
-    return taker;
+    return PassEventBehind(sceneObject(), data, kind, results, m_passing);
 }
 
 void EventTriggerListener::OnPointerDown(PointerEventData& data) {
@@ -98,12 +75,7 @@ void EventTriggerListener::OnPointerUp(PointerEventData& data) {
     m_pressupPos = data.position;
     Call(onUp, "onUp", data);
     if (!penetrable) return;
-    SceneObject* target = m_target.Get();
-    m_target = {};
-    if (!target) return;
-    m_passing = true;
-    ee::Execute(target, data, ee::pointerUpHandler);
-    m_passing = false;
+    PassEventTo(m_target, data, ee::pointerUpHandler, m_passing);
 }
 
 void EventTriggerListener::OnPointerClick(PointerEventData& data) {

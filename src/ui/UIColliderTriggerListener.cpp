@@ -30,41 +30,24 @@ void UIColliderTriggerListener::Dispose() {
     onCollisionExit.Reset();
 }
 
-void UIColliderTriggerListener::OnTriggerEnter2D(engine::Collider2D* other) {
-    Fire(onTriggerEnter, "UIColliderTriggerListener.onTriggerEnter", ObjectOf(other));
-}
-void UIColliderTriggerListener::OnTriggerStay2D(engine::Collider2D* other) {
-    Fire(onTriggerStay, "UIColliderTriggerListener.onTriggerStay", ObjectOf(other));
-}
-void UIColliderTriggerListener::OnTriggerExit2D(engine::Collider2D* other) {
-    Fire(onTriggerExit, "UIColliderTriggerListener.onTriggerExit", ObjectOf(other));
-}
-void UIColliderTriggerListener::OnCollisionEnter2D(const engine::Collision2D& collision) {
-    Fire(onCollisionEnter, "UIColliderTriggerListener.onCollisionEnter", collision.sceneObject);
-}
-void UIColliderTriggerListener::OnCollisionStay2D(const engine::Collision2D& collision) {
-    Fire(onCollisionStay, "UIColliderTriggerListener.onCollisionStay", collision.sceneObject);
-}
-void UIColliderTriggerListener::OnCollisionExit2D(const engine::Collision2D& collision) {
-    Fire(onCollisionExit, "UIColliderTriggerListener.onCollisionExit", collision.sceneObject);
-}
-void UIColliderTriggerListener::OnTriggerEnter(engine::Collider* other) {
-    Fire(onTriggerEnter, "UIColliderTriggerListener.onTriggerEnter", ObjectOf(other));
-}
-void UIColliderTriggerListener::OnTriggerStay(engine::Collider* other) {
-    Fire(onTriggerStay, "UIColliderTriggerListener.onTriggerStay", ObjectOf(other));
-}
-void UIColliderTriggerListener::OnTriggerExit(engine::Collider* other) {
-    Fire(onTriggerExit, "UIColliderTriggerListener.onTriggerExit", ObjectOf(other));
-}
-void UIColliderTriggerListener::OnCollisionEnter(const engine::Collision& collision) {
-    Fire(onCollisionEnter, "UIColliderTriggerListener.onCollisionEnter", collision.sceneObject);
-}
-void UIColliderTriggerListener::OnCollisionStay(const engine::Collision& collision) {
-    Fire(onCollisionStay, "UIColliderTriggerListener.onCollisionStay", collision.sceneObject);
-}
-void UIColliderTriggerListener::OnCollisionExit(const engine::Collision& collision) {
-    Fire(onCollisionExit, "UIColliderTriggerListener.onCollisionExit", collision.sceneObject);
-}
+// 2-D and 3-D contacts share the fields; labels are literals as stays come every fixed step.
+#define RK_COLLIDER_CONTACT(Name, Param, Field, Object)           \
+    void UIColliderTriggerListener::Name(Param) {                 \
+        Fire(Field, "UIColliderTriggerListener." #Field, Object); \
+    }
+RK_COLLIDER_CONTACT(OnTriggerEnter2D, engine::Collider2D* other, onTriggerEnter, ObjectOf(other))
+RK_COLLIDER_CONTACT(OnTriggerStay2D, engine::Collider2D* other, onTriggerStay, ObjectOf(other))
+RK_COLLIDER_CONTACT(OnTriggerExit2D, engine::Collider2D* other, onTriggerExit, ObjectOf(other))
+RK_COLLIDER_CONTACT(OnCollisionEnter2D, const engine::Collision2D& c, onCollisionEnter,
+                    c.sceneObject)
+RK_COLLIDER_CONTACT(OnCollisionStay2D, const engine::Collision2D& c, onCollisionStay, c.sceneObject)
+RK_COLLIDER_CONTACT(OnCollisionExit2D, const engine::Collision2D& c, onCollisionExit, c.sceneObject)
+RK_COLLIDER_CONTACT(OnTriggerEnter, engine::Collider* other, onTriggerEnter, ObjectOf(other))
+RK_COLLIDER_CONTACT(OnTriggerStay, engine::Collider* other, onTriggerStay, ObjectOf(other))
+RK_COLLIDER_CONTACT(OnTriggerExit, engine::Collider* other, onTriggerExit, ObjectOf(other))
+RK_COLLIDER_CONTACT(OnCollisionEnter, const engine::Collision& c, onCollisionEnter, c.sceneObject)
+RK_COLLIDER_CONTACT(OnCollisionStay, const engine::Collision& c, onCollisionStay, c.sceneObject)
+RK_COLLIDER_CONTACT(OnCollisionExit, const engine::Collision& c, onCollisionExit, c.sceneObject)
+#undef RK_COLLIDER_CONTACT
 
 }  // namespace rk

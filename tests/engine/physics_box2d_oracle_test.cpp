@@ -7,15 +7,13 @@
 #include <random>
 #include <set>
 
+#include "box2d_scene.h"
 #include "physics_fixture.h"
 
 namespace rk::engine::test {
 namespace {
 
-struct Body {
-    bool box;
-    float x, y, angleDeg, w, h, r;
-};
+using Body = Box2DShape;
 
 std::vector<Body> RandomScene(uint32_t seed, int count, float area) {
     std::mt19937 rng(seed);
@@ -39,27 +37,7 @@ using PairSet = std::set<std::pair<int, int>>;
 
 PairSet Box2DPairs(const std::vector<Body>& scene) {
     b2World world(b2Vec2(0.0f, 0.0f));
-    for (size_t i = 0; i < scene.size(); ++i) {
-        const Body& s = scene[i];
-        b2BodyDef bd;
-        bd.type = b2_dynamicBody;  // sensors report only where a dynamic body takes part
-        bd.position.Set(s.x, s.y);
-        bd.angle = s.angleDeg * b2_pi / 180.0f;
-        b2Body* body = world.CreateBody(&bd);
-        b2PolygonShape poly;
-        b2CircleShape circle;
-        b2FixtureDef fd;
-        if (s.box) {
-            poly.SetAsBox(s.w / 2 - b2_polygonRadius, s.h / 2 - b2_polygonRadius);
-            fd.shape = &poly;
-        } else {
-            circle.m_radius = s.r;
-            fd.shape = &circle;
-        }
-        fd.isSensor = true;
-        fd.userData.pointer = i;
-        body->CreateFixture(&fd);
-    }
+    AddSensorBodies(world, scene);
     world.Step(1.0f / 50.0f, 8, 3);
     PairSet pairs;
     for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "demo_fixture.h"
 #include "engine/render/Png.h"
 #include "engine/render/Texture.h"
 #include "support/Golden.h"
@@ -56,38 +57,12 @@ CoroutineHelper.Instance:StartWaitForFrame(function()
 end, 10)
 )";
 
-// Each output pixel is the rounded mean of a k x k block of the region (x0, y0, w, h) in stored
-// rows.
-engine::Texture Shrink(const engine::Texture& in, int k, int x0, int y0, int w, int h) {
-    engine::Texture out(w / k, h / k);
-    auto src = in.Pixels();
-    auto dst = out.Pixels();
-    for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x)
-            for (int c = 0; c < 4; ++c) {
-                int sum = 0;
-                for (int j = 0; j < k; ++j)
-                    for (int i = 0; i < k; ++i)
-                        sum +=
-                            src[(size_t((y0 + y * k + j) * in.width() + x0 + x * k + i)) * 4 + c];
-                dst[(size_t(y * out.width() + x)) * 4 + c] = uint8_t((sum + k * k / 2) / (k * k));
-            }
-    return out;
-}
-
 std::optional<engine::Texture> Shoot(const std::string& scene, std::string* out) {
     test::TempDir dir;
-    fs::create_directories(dir.Path() / "package");
     test::WriteFile(dir.Path() / "scene.lua", scene);
     const fs::path png = dir.Path() / "screen.png";
-    const fs::path demo = fs::path(RK_TEST_SOURCE_DIR).parent_path() / "demo" / "main";
-    test::CommandRun r = test::RunCommand(
-        "LUA_PATH_5_4='" + (demo / "?.lua").string() + ";;' '" RK_REELHOST "' --package '" +
-        (dir.Path() / "package").string() + "' --data '" + (dir.Path() / "data").string() +
-        "' --fixed-dt 0.02 --frames 50 --screen 1280x720 --screenshot '" + png.string() +
-        "' --exec '" + (dir.Path() / "scene.lua").string() + "'");
-    *out = r.out;
-    if (r.rc != 0) return std::nullopt;
+    if (test::RunDemoScene(dir.Path(), 50, "--screenshot '" + png.string() + "'", out) != 0)
+        return std::nullopt;
     std::string error;
     auto shot = engine::DecodePng(test::ReadBytes(png), &error);
     if (!shot) *out += error;
@@ -106,7 +81,7 @@ TEST(DemoEffects, HoleMaskOverTheScreen) {
     const uint32_t face = at(640, 72), corner = at(20, 700);
     EXPECT_GT((face >> 16) & 0xff, 0x80u) << "the spin face stays bright green in the hole";
     EXPECT_LT((corner >> 8) & 0xff, 0x20u) << "the rest is dimmed";
-    EXPECT_TRUE(test::MatchesGolden(Shrink(*shot, 4, 0, 0, 1280, 720), "demo_hole_mask"));
+    EXPECT_TRUE(test::MatchesGolden(test::Shrink(*shot, 4, 0, 0, 1280, 720), "demo_hole_mask"));
 }
 
 TEST(DemoEffects, ShineFrameAcrossTheWinningRow) {
@@ -115,7 +90,8 @@ TEST(DemoEffects, ShineFrameAcrossTheWinningRow) {
     ASSERT_TRUE(shot) << out;
     EXPECT_NE(out.find("shine at 0.4"), std::string::npos) << out;
     // The middle row: x 262..1018, y 310..410 on screen; stored rows from the top.
-    EXPECT_TRUE(test::MatchesGolden(Shrink(*shot, 2, 256, 720 - 416, 768, 112), "demo_shine"));
+    EXPECT_TRUE(
+        test::MatchesGolden(test::Shrink(*shot, 2, 256, 720 - 416, 768, 112), "demo_shine"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "demo_fixture.h"
 #include "engine/render/Png.h"
 #include "engine/render/Texture.h"
 #include "support/Golden.h"
@@ -29,43 +30,12 @@ print("demo screen built")
 CoroutineHelper.Instance:StartWaitForFrame(function() Host.Quit(0) end, 2)
 )";
 
-int Reelhost(const std::string& env, const std::string& args, std::string* out) {
-    test::CommandRun r = test::RunCommand(env + " '" RK_REELHOST "' " + args);
-    *out += r.out;
-    return r.rc;
-}
-
-// Each output pixel is the rounded mean of a k x k block.
-engine::Texture Shrink(const engine::Texture& in, int k) {
-    engine::Texture out(in.width() / k, in.height() / k);
-    auto src = in.Pixels();
-    auto dst = out.Pixels();
-    for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x)
-            for (int c = 0; c < 4; ++c) {
-                int sum = 0;
-                for (int j = 0; j < k; ++j)
-                    for (int i = 0; i < k; ++i)
-                        sum += src[(size_t((y * k + j) * in.width() + x * k + i)) * 4 + c];
-                dst[(size_t(y * out.width() + x)) * 4 + c] = uint8_t((sum + k * k / 2) / (k * k));
-            }
-    return out;
-}
-
 TEST(DemoScreen, MatchesTheGolden) {
     test::TempDir dir;
-    fs::create_directories(dir.Path() / "package");
     test::WriteFile(dir.Path() / "scene.lua", kScene);
     const fs::path png = dir.Path() / "screen.png";
-    const fs::path demo = fs::path(RK_TEST_SOURCE_DIR).parent_path() / "demo" / "main";
     std::string out;
-    ASSERT_EQ(Reelhost("LUA_PATH_5_4='" + (demo / "?.lua").string() + ";;'",
-                       "--package '" + (dir.Path() / "package").string() + "' --data '" +
-                           (dir.Path() / "data").string() +
-                           "' --fixed-dt 0.02 --frames 50 --screen 1280x720 --screenshot '" +
-                           png.string() + "' --exec '" + (dir.Path() / "scene.lua").string() + "'",
-                       &out),
-              0)
+    ASSERT_EQ(test::RunDemoScene(dir.Path(), 50, "--screenshot '" + png.string() + "'", &out), 0)
         << out;
     EXPECT_NE(out.find("demo screen built"), std::string::npos) << out;
     std::string error;
@@ -77,14 +47,13 @@ TEST(DemoScreen, MatchesTheGolden) {
     for (int y = 0; y < 720; y += 37)
         for (int x = 0; x < 1280; x += 41)
             ASSERT_EQ(shot->GetPixel(x, y) & 0xff, 0xffu) << x << "," << y;
-    EXPECT_TRUE(test::MatchesGolden(Shrink(*shot, 4), "demo_screen"));
+    EXPECT_TRUE(test::MatchesGolden(test::Shrink(*shot, 4), "demo_screen"));
 }
 
 // A press and release over the spin control, through the runner's input timeline: the control
 // shrinks while held and the click spins.
 TEST(DemoScreen, AClickOnTheSpinControlReachesTheGame) {
     test::TempDir dir;
-    fs::create_directories(dir.Path() / "package");
     test::WriteFile(dir.Path() / "scene.lua", R"(
 local MachineScreen = require("AppLogic.MachineScreen")
 local screen = MachineScreen.new({ "Cherry", "Bell", "Bar", "Seven", "Lemon" })
@@ -114,15 +83,9 @@ end)
     test::WriteFile(dir.Path() / "clicks.input",
                     "4 pointer 640 72\n4 button 0 down\n9 button 0 up\n"
                     "11 pointer 200 72\n11 button 0 down\n12 button 0 up\n");
-    const fs::path demo = fs::path(RK_TEST_SOURCE_DIR).parent_path() / "demo" / "main";
     std::string out;
-    ASSERT_EQ(Reelhost("LUA_PATH_5_4='" + (demo / "?.lua").string() + ";;'",
-                       "--package '" + (dir.Path() / "package").string() + "' --data '" +
-                           (dir.Path() / "data").string() +
-                           "' --fixed-dt 0.02 --frames 50 --screen 1280x720 --input '" +
-                           (dir.Path() / "clicks.input").string() + "' --exec '" +
-                           (dir.Path() / "scene.lua").string() + "'",
-                       &out),
+    ASSERT_EQ(test::RunDemoScene(dir.Path(), 50,
+                                 "--input '" + (dir.Path() / "clicks.input").string() + "'", &out),
               0)
         << out;
     EXPECT_NE(out.find("spin clicked 1"), std::string::npos) << out;
@@ -134,10 +97,8 @@ end)
 // A winning spin's coin shower: the same screen shot with and without it, 0.5 s after it began;
 // the shower adds gold coins over the reels.
 TEST(DemoScreen, AWinningSpinShowersCoinsOverTheReels) {
-    const fs::path demo = fs::path(RK_TEST_SOURCE_DIR).parent_path() / "demo" / "main";
     auto shoot = [&](bool shower) {
         test::TempDir dir;
-        fs::create_directories(dir.Path() / "package");
         test::WriteFile(dir.Path() / "scene.lua",
                         std::string(R"(
 local MachineScreen = require("AppLogic.MachineScreen")
@@ -152,13 +113,7 @@ end, 25)
 )");
         const fs::path png = dir.Path() / "screen.png";
         std::string out;
-        EXPECT_EQ(Reelhost("LUA_PATH_5_4='" + (demo / "?.lua").string() + ";;'",
-                           "--package '" + (dir.Path() / "package").string() + "' --data '" +
-                               (dir.Path() / "data").string() +
-                               "' --fixed-dt 0.02 --frames 60 --screen 1280x720 --screenshot '" +
-                               png.string() + "' --exec '" + (dir.Path() / "scene.lua").string() +
-                               "'",
-                           &out),
+        EXPECT_EQ(test::RunDemoScene(dir.Path(), 60, "--screenshot '" + png.string() + "'", &out),
                   0)
             << out;
         std::string error;

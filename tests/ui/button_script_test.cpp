@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "script/LuaEnv.h"
+#include "script_fixture.h"
 #include "support/TestSupport.h"
 #include "ui/EventTriggerListener.h"
 #include "ui/UIButton.h"
@@ -15,19 +16,7 @@
 namespace rk {
 namespace {
 
-class ButtonScriptTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (lua_State* L = env.State()) EXPECT_EQ(lua_gettop(L), 0) << "the Lua stack is balanced";
-    }
-    test::LogCapture log;
-    engine::Engine engine{[] {
-        engine::Engine::Options o;
-        o.virtualClock = true;
-        return o;
-    }()};
-    script::LuaEnv env{ScriptRegistry()};
-};
+class ButtonScriptTest : public test::UiScriptTest {};
 
 TEST_F(ButtonScriptTest, ALuaErrorInACallbackIsLoggedUnderItsFieldAndTheHandlerGoesOn) {
     env.DoString(R"(

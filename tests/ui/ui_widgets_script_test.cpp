@@ -9,25 +9,14 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/Slider.h"
 #include "script/LuaEnv.h"
+#include "script_fixture.h"
 #include "support/TestSupport.h"
 #include "ui/UISlider.h"
 
 namespace rk {
 namespace {
 
-class WidgetScriptTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (lua_State* L = env.State()) EXPECT_EQ(lua_gettop(L), 0) << "the Lua stack is balanced";
-    }
-    test::LogCapture log;
-    engine::Engine engine{[] {
-        engine::Engine::Options o;
-        o.virtualClock = true;
-        return o;
-    }()};
-    script::LuaEnv env{ScriptRegistry()};
-};
+class WidgetScriptTest : public test::UiScriptTest {};
 
 TEST_F(WidgetScriptTest, AFailingListenerIsLoggedAndTheNextStillRuns) {
     env.DoString(R"(

@@ -77,6 +77,19 @@ Range Near(double a, double b, double target, double reach, int count) {
     return {int(std::floor(lo)), int(std::ceil(hi))};
 }
 
+// Clamps `r` to the span and writes `plain` to the pixels outside it; false when none is left.
+bool FillOutside(Range& r, int count, uint32_t plain, uint32_t* out) {
+    r.first = std::max(r.first, 0);
+    r.last = std::min(r.last, count - 1);
+    if (r.first > r.last) {
+        std::fill(out, out + count, plain);
+        return false;
+    }
+    std::fill(out, out + r.first, plain);
+    std::fill(out + r.last + 1, out + count, plain);
+    return true;
+}
+
 Color GreyPixel(const PixelInput& in, const PixelParams&) {
     const Color c = Modulated(in);
     const float y = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
@@ -160,14 +173,7 @@ void HoleSpan(const SpanInput& in, const PixelParams& p, uint32_t* out) {
             r = Near(0, len, along, half, in.count);
         }
     }
-    r.first = std::max(r.first, 0);
-    r.last = std::min(r.last, in.count - 1);
-    if (r.first > r.last) {
-        std::fill(out, out + in.count, plain);
-        return;
-    }
-    std::fill(out, out + r.first, plain);
-    std::fill(out + r.last + 1, out + in.count, plain);
+    if (!FillOutside(r, in.count, plain, out)) return;
     x = Advance(x, sx, r.first);
     y = Advance(y, sy, r.first);
     for (int n = r.first; n <= r.last; ++n) {
@@ -278,15 +284,8 @@ void ShineSpan(const SpanInput& in, const PixelParams& p, uint32_t* out) {
         inCell(uv1.x, endX, cellX, driftX) && inCell(uv1.y, endY, cellY, driftY)) {
         const double margin = driftX + driftY + 1e-5 * (4.0 + std::abs(start) + half);
         r = Near(a, b, start, half + margin, in.count);
-        r.first = std::max(r.first, 0);
-        r.last = std::min(r.last, in.count - 1);
     }
-    if (r.first > r.last) {
-        std::fill(out, out + in.count, plain);
-        return;
-    }
-    std::fill(out, out + r.first, plain);
-    std::fill(out + r.last + 1, out + in.count, plain);
+    if (!FillOutside(r, in.count, plain, out)) return;
     uv1 = {Advance(uv1.x, sx, r.first), Advance(uv1.y, sy, r.first)};
     for (int n = r.first; n <= r.last; ++n) {
         const float k = ShineStrength(uv1, p);

@@ -985,6 +985,34 @@ int64_t Snap(float v) {
     return std::llround(c * double(kSubOne));
 }
 
+// Triangle `t` of the mesh snapped to the grid, its vertices in `v`; false when it has an index
+// out of range, a position that is not finite or no area. UI meshes come in either winding; the
+// rule wants counter-clockwise.
+[[gnu::always_inline]] inline bool SetUpTriangle(std::span<const Vertex> vertices,
+                                                 std::span<const uint32_t> indices, size_t t,
+                                                 Setup& s, const Vertex* v[3]) {
+    const uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
+    if (i0 >= vertices.size() || i1 >= vertices.size() || i2 >= vertices.size()) return false;
+    v[0] = &vertices[i0];
+    v[1] = &vertices[i1];
+    v[2] = &vertices[i2];
+    if (!Finite(v[0]->position) || !Finite(v[1]->position) || !Finite(v[2]->position)) return false;
+    for (int k = 0; k < 3; ++k) {
+        s.X[k] = Snap(v[k]->position.x);
+        s.Y[k] = Snap(v[k]->position.y);
+    }
+    int64_t area = (s.X[1] - s.X[0]) * (s.Y[2] - s.Y[0]) - (s.Y[1] - s.Y[0]) * (s.X[2] - s.X[0]);
+    if (area == 0) return false;
+    if (area < 0) {
+        std::swap(s.X[1], s.X[2]);
+        std::swap(s.Y[1], s.Y[2]);
+        std::swap(v[1], v[2]);
+        area = -area;
+    }
+    s.area2 = double(area);
+    return true;
+}
+
 // A span of packed source colours into a row; the two-pixel vector blend gives the pixels of the
 // scalar one.
 template <BlendMode B>
@@ -1114,25 +1142,9 @@ void RasterizeProgram(Texture& target, std::span<const Vertex> vertices,
     uint8_t* pixels = target.Pixels().data();
     const int tw = target.width(), th = target.height();
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        const uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
-        if (i0 >= vertices.size() || i1 >= vertices.size() || i2 >= vertices.size()) continue;
-        const Vertex* v[3] = {&vertices[i0], &vertices[i1], &vertices[i2]};
-        if (!Finite(v[0]->position) || !Finite(v[1]->position) || !Finite(v[2]->position)) continue;
         Setup s;
-        for (int k = 0; k < 3; ++k) {
-            s.X[k] = Snap(v[k]->position.x);
-            s.Y[k] = Snap(v[k]->position.y);
-        }
-        int64_t area =
-            (s.X[1] - s.X[0]) * (s.Y[2] - s.Y[0]) - (s.Y[1] - s.Y[0]) * (s.X[2] - s.X[0]);
-        if (area == 0) continue;
-        if (area < 0) {
-            std::swap(s.X[1], s.X[2]);
-            std::swap(s.Y[1], s.Y[2]);
-            std::swap(v[1], v[2]);
-            area = -area;
-        }
-        s.area2 = double(area);
+        const Vertex* v[3];
+        if (!SetUpTriangle(vertices, indices, t, s, v)) continue;
         Color c[3];
         for (int k = 0; k < 3; ++k) c[k] = v[k]->color * state.tint;
         const Plane planes[8] = {MakePlane(s, v[0]->uv.x, v[1]->uv.x, v[2]->uv.x),
@@ -1177,27 +1189,10 @@ void RasterizeTriangles(Texture& target, std::span<const Vertex> vertices,
     prepared.clear();
     rows.clear();
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        const uint32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
-        if (i0 >= vertices.size() || i1 >= vertices.size() || i2 >= vertices.size()) continue;
-        const Vertex* v[3] = {&vertices[i0], &vertices[i1], &vertices[i2]};
-        if (!Finite(v[0]->position) || !Finite(v[1]->position) || !Finite(v[2]->position)) continue;
         Prepared p;
         Setup& s = p.setup;
-        for (int k = 0; k < 3; ++k) {
-            s.X[k] = Snap(v[k]->position.x);
-            s.Y[k] = Snap(v[k]->position.y);
-        }
-        int64_t area =
-            (s.X[1] - s.X[0]) * (s.Y[2] - s.Y[0]) - (s.Y[1] - s.Y[0]) * (s.X[2] - s.X[0]);
-        if (area == 0) continue;
-        // UI meshes come in either winding; the rule wants counter-clockwise.
-        if (area < 0) {
-            std::swap(s.X[1], s.X[2]);
-            std::swap(s.Y[1], s.Y[2]);
-            std::swap(v[1], v[2]);
-            area = -area;
-        }
-        s.area2 = double(area);
+        const Vertex* v[3];
+        if (!SetUpTriangle(vertices, indices, t, s, v)) continue;
         const int64_t minY = std::min({s.Y[0], s.Y[1], s.Y[2]});
         const int64_t maxY = std::max({s.Y[0], s.Y[1], s.Y[2]});
         p.row0 = int(std::max<int64_t>(clip.y0, CeilDiv(minY - kSubHalf, kSubOne)));
