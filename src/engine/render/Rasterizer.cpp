@@ -651,30 +651,43 @@ struct Bounds {
     int x0, y0, x1, y1;  // pixels, inclusive, bottom-up rows
 };
 
-template <BlendMode B, bool Bilinear, bool Repeat, bool ConstColor>
-void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds& clip,
-                  const TexView& tex, const Plane& pu, const Plane& pv, const Plane* color,
-                  const Modulate& constMod) {
-    // Edge k runs from vertex k+1 to vertex k+2 (the edge opposite vertex k).
-    int64_t ex[3], ey[3], bias[3];
+// A triangle's edges and the pixels whose centres its box can cover, shared by the plain and the
+// program fills so both cover exactly the same pixels.
+struct Edges {
+    int64_t ex[3], ey[3], bias[3];  // edge k runs from vertex k+1 to vertex k+2
+    int i0, i1, j0, j1;             // pixel box inside the clip, inclusive
+};
+
+// False when no pixel centre of the clip lies in the triangle's box.
+[[gnu::always_inline]] inline bool SetUpEdges(const Setup& s, const Bounds& clip, Edges& e) {
     for (int k = 0; k < 3; ++k) {
         const int a = (k + 1) % 3, b = (k + 2) % 3;
-        ex[k] = s.X[b] - s.X[a];
-        ey[k] = s.Y[b] - s.Y[a];
+        e.ex[k] = s.X[b] - s.X[a];
+        e.ey[k] = s.Y[b] - s.Y[a];
         // Top-left rule (y up, counter-clockwise): left edges run downwards, top edges leftwards;
         // pixels exactly on them are in, on the other edges out.
-        const bool topLeft = ey[k] < 0 || (ey[k] == 0 && ex[k] < 0);
-        bias[k] = topLeft ? 0 : 1;
+        const bool topLeft = e.ey[k] < 0 || (e.ey[k] == 0 && e.ex[k] < 0);
+        e.bias[k] = topLeft ? 0 : 1;
     }
     const int64_t minX = std::min({s.X[0], s.X[1], s.X[2]});
     const int64_t maxX = std::max({s.X[0], s.X[1], s.X[2]});
     const int64_t minY = std::min({s.Y[0], s.Y[1], s.Y[2]});
     const int64_t maxY = std::max({s.Y[0], s.Y[1], s.Y[2]});
-    const int i0 = int(std::max<int64_t>(clip.x0, CeilDiv(minX - kSubHalf, kSubOne)));
-    const int i1 = int(std::min<int64_t>(clip.x1, FloorDiv(maxX - kSubHalf, kSubOne)));
-    const int j0 = int(std::max<int64_t>(clip.y0, CeilDiv(minY - kSubHalf, kSubOne)));
-    const int j1 = int(std::min<int64_t>(clip.y1, FloorDiv(maxY - kSubHalf, kSubOne)));
-    if (i0 > i1 || j0 > j1) return;
+    e.i0 = int(std::max<int64_t>(clip.x0, CeilDiv(minX - kSubHalf, kSubOne)));
+    e.i1 = int(std::min<int64_t>(clip.x1, FloorDiv(maxX - kSubHalf, kSubOne)));
+    e.j0 = int(std::max<int64_t>(clip.y0, CeilDiv(minY - kSubHalf, kSubOne)));
+    e.j1 = int(std::min<int64_t>(clip.y1, FloorDiv(maxY - kSubHalf, kSubOne)));
+    return e.i0 <= e.i1 && e.j0 <= e.j1;
+}
+
+template <BlendMode B, bool Bilinear, bool Repeat, bool ConstColor>
+void FillTriangle(uint8_t* target, int tw, int th, const Setup& s, const Bounds& clip,
+                  const TexView& tex, const Plane& pu, const Plane& pv, const Plane* color,
+                  const Modulate& constMod) {
+    Edges edges;
+    if (!SetUpEdges(s, clip, edges)) return;
+    const int64_t *ex = edges.ex, *ey = edges.ey, *bias = edges.bias;
+    const int i0 = edges.i0, i1 = edges.i1, j0 = edges.j0, j1 = edges.j1;
 
     const double uScale = double(tex.width);
     const double vScale = double(tex.height);
@@ -1050,22 +1063,10 @@ void BlendSpan(BlendMode b, const uint32_t* src, uint8_t* d, int count) {
 template <bool Bilinear, bool Repeat>
 void FillProgram(uint8_t* target, int tw, int th, const Setup& s, const Bounds& clip,
                  const TexView& tex, const Plane* planes, const DrawState& state) {
-    int64_t ex[3], ey[3], bias[3];
-    for (int k = 0; k < 3; ++k) {
-        const int a = (k + 1) % 3, b = (k + 2) % 3;
-        ex[k] = s.X[b] - s.X[a];
-        ey[k] = s.Y[b] - s.Y[a];
-        bias[k] = (ey[k] < 0 || (ey[k] == 0 && ex[k] < 0)) ? 0 : 1;  // the top-left rule
-    }
-    const int64_t minX = std::min({s.X[0], s.X[1], s.X[2]});
-    const int64_t maxX = std::max({s.X[0], s.X[1], s.X[2]});
-    const int64_t minY = std::min({s.Y[0], s.Y[1], s.Y[2]});
-    const int64_t maxY = std::max({s.Y[0], s.Y[1], s.Y[2]});
-    const int i0 = int(std::max<int64_t>(clip.x0, CeilDiv(minX - kSubHalf, kSubOne)));
-    const int i1 = int(std::min<int64_t>(clip.x1, FloorDiv(maxX - kSubHalf, kSubOne)));
-    const int j0 = int(std::max<int64_t>(clip.y0, CeilDiv(minY - kSubHalf, kSubOne)));
-    const int j1 = int(std::min<int64_t>(clip.y1, FloorDiv(maxY - kSubHalf, kSubOne)));
-    if (i0 > i1 || j0 > j1) return;
+    Edges edges;
+    if (!SetUpEdges(s, clip, edges)) return;
+    const int64_t *ex = edges.ex, *ey = edges.ey, *bias = edges.bias;
+    const int i0 = edges.i0, i1 = edges.i1, j0 = edges.j0, j1 = edges.j1;
     // Texel coordinates exactly as the span path computes them, so a program that passes the
     // sample through gives the pixels of a plain draw.
     const Plane& pu = planes[0];
